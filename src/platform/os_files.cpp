@@ -1,0 +1,122 @@
+#include "os_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace ebook {
+
+namespace fs = std::filesystem;
+
+std::string OwnExecutablePath() {
+  std::error_code error;
+  const fs::path path = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+std::string OwnExecutableFolder() { return fs::path(OwnExecutablePath()).parent_path().string(); }
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::string content(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::read(file.get(), content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // the file shrank or cannot be read
+    done += static_cast<size_t>(n);
+  }
+  bytes = std::move(content);
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (file.get() < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return file.close();
+}
+
+std::string SystemTempPath() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string path = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+FolderCreation CreateFolder(const std::string& path, bool owner_only) {
+  if (::mkdir(path.c_str(), owner_only ? 0700 : 0777) == 0) return FolderCreation::kCreated;
+  return errno == EEXIST ? FolderCreation::kExists : FolderCreation::kFailed;
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(fs::symlink_status(path, error));
+}
+
+bool PathExists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+bool RemoveTree(const std::string& path) {
+  std::error_code error;
+  const auto removed = fs::remove_all(path, error);
+  return !error && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
+}
+
+bool CopyTree(const std::string& source, const std::string& target) {
+  std::error_code error;
+  fs::copy(source, target,
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+               fs::copy_options::overwrite_existing,
+           error);
+  return !error;
+}
+
+bool MoveTree(const std::string& source, const std::string& target) {
+  std::error_code error;
+  fs::rename(source, target, error);
+  if (!error) return true;
+  // Another file system: copy, then remove the source.
+  return CopyTree(source, target) && RemoveTree(source);
+}
+
+}  // namespace ebook

@@ -1,0 +1,37 @@
+#pragma once
+// The operating system's file services the archive layer needs, without Qt: the program's own
+// file, the temporary folder, whole-file reads and writes, folder trees.
+
+#include <string>
+#include <string_view>
+
+namespace ebook {
+
+// Full path of the running executable.
+std::string OwnExecutablePath();
+// The folder that holds the running executable.
+std::string OwnExecutableFolder();
+
+// Reads the file whole: its size at opening is the length, and exactly that many bytes are read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Creates or replaces the file and writes all bytes; `mode` applies to a file it creates.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode = 0666);
+
+// $TMPDIR when set, otherwise /tmp; no trailing "/".
+std::string SystemTempPath();
+
+enum class FolderCreation { kCreated, kExists, kFailed };
+// Creates one folder, failing rather than reusing one that exists; `owner_only` makes it readable
+// and writable by the user alone.
+FolderCreation CreateFolder(const std::string& path, bool owner_only);
+
+bool IsFolder(const std::string& path);
+bool PathExists(const std::string& path);
+
+// Folder trees, as the shell's file operations do them. Links are removed or copied as links,
+// never followed.
+bool RemoveTree(const std::string& path);
+bool CopyTree(const std::string& source, const std::string& target);
+bool MoveTree(const std::string& source, const std::string& target);
+
+}  // namespace ebook

@@ -1,0 +1,29 @@
+#pragma once
+// Byte-string rules shared by the archive, the settings and the viewer. Records, names and settings
+// are bytes in the book's code page; only ASCII letters ever change case.
+
+#include <string>
+#include <string_view>
+
+namespace ebook {
+
+using Bytes = std::string;
+
+
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Only a-z become A-Z; every other byte stays as it is.
+Bytes UpperAsciiLetters(std::string_view text);
+// Only A-Z become a-z.
+Bytes LowerAsciiLetters(std::string_view text);
+
+// Blanks and control characters: every byte with a code of 32 or less.
+inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+std::string_view TrimBlankAndControl(std::string_view text);
+
+// The extension of a record name: from its last "." to its end, provided no "\" or ":" follows that
+// "."; empty when there is none.
+std::string_view RecordExtension(std::string_view name);
+
+}  // namespace ebook

@@ -1,0 +1,24 @@
+#pragma once
+// The running program's own file, held whole for the run: the viewer and its book.
+
+#include <string_view>
+
+#include "archive_image.h"
+
+namespace ebook {
+
+// The process-wide image; empty until LoadExeImage. Tests may assign their own.
+ArchiveImage& ExeImage();
+
+// Reads the running executable whole into ExeImage, replacing what it held. Raises EFOpenError
+// ("Cannot open file %s") when the file cannot be read.
+void LoadExeImage();
+
+// Reads any book file whole; the archive region starts where its ELF image ends.
+ArchiveImage LoadArchiveImage(const std::string& path);
+
+// Sets `data` to the inflated content of the named record of ExeImage (loading it when empty); an
+// absent record leaves `data` untouched. Raises EZDecompressionError for a corrupt record.
+void GetRecord(std::string_view name, Bytes& data);
+
+}  // namespace ebook

@@ -1,0 +1,41 @@
+#pragma once
+// Extraction of all page records into a fresh per-run folder, for books browsed as files.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "archive_image.h"
+
+namespace ebook {
+
+// Draws the two numbers of a folder name TMP<first>-<second>: first below 30000, second below
+// 20000.
+using FolderNumberDraw = std::function<std::pair<unsigned, unsigned>()>;
+FolderNumberDraw ClockSeededFolderDraw();
+
+// Creates TMP<n>-<m> directly in the system's temporary folder, exclusively and readable by the
+// user alone; a name that exists is drawn again, never reused. Returns the path with a trailing
+// "/". Raises EFCreateError when no folder can be made.
+std::string CreateTempPageFolder(const FolderNumberDraw& draw = ClockSeededFolderDraw());
+
+// False for a record name that would lead outside the folder it is extracted into: an absolute
+// name, a drive prefix, a ".." piece, or one that names no file (empty, "." or a trailing "/").
+bool IsExtractableRecordName(std::string_view name);
+
+// GetRecord(name) of ExeImage into a fresh variable; a non-empty content is written to `path`.
+void ExtractRecordToFile(std::string_view name, const std::string& path);
+
+// Writes every page record of `image` (names not ending in ".KUVE") below `folder` (ending in
+// "/"), creating its subfolders. Names that would leave the folder are not written.
+void ExtractPagesInto(const ArchiveImage& image, const std::string& folder);
+
+// Creates the folder, extracts ExeImage's pages into it and sets `folder` to its BaseURL form (the
+// path with "/" separators and a trailing "/").
+void ExtractAllRecords(std::string& folder);
+
+// Removes the folder that ExtractAllRecords returned; the result is that of DeleteFolder.
+bool RemoveTempPageFolder(const std::string& base_url);
+
+}  // namespace ebook
