@@ -28,6 +28,9 @@ struct TocNode {
   std::optional<Bytes> data;   // the node's data block; none when DataSize was 0 or less
   std::vector<std::unique_ptr<TocNode>> children;
   TocNode* parent = nullptr;   // none for a top-level node
+
+  // Takes the subtree apart without recursion: a stream may nest nodes as deep as its length allows.
+  ~TocNode();
 };
 
 struct TocTree {

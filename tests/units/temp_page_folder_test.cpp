@@ -1,0 +1,178 @@
+#include "units/temp_page_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/os_files.h"
+#include "units/archive_writer.h"
+#include "units/errors.h"
+#include "units/exe_image.h"
+
+namespace ebook {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test gets its own TMPDIR, so nothing lands in the machine's shared temporary folder.
+class TempPageFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("ebook-test-" + std::to_string(::getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "tmp");
+    old_tmpdir_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_tmpdir_.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    }
+    ExeImage() = ArchiveImage();
+    fs::remove_all(root_);
+  }
+  static std::string Read(const fs::path& path) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(path.string(), bytes)) << path;
+    return bytes;
+  }
+  // Everything below `folder`, as relative paths.
+  static std::vector<std::string> Tree(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      out.push_back(fs::relative(entry.path(), folder).string() + (entry.is_directory() ? "/" : ""));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path root_;
+  std::string old_tmpdir_;
+};
+
+TEST_F(TempPageFolderTest, ExtractsPagesWithTheirFoldersAndSkipsInternalRecords) {
+  Bytes bytes;
+  AppendRecord(bytes, "XSE1.KUVE", "[cSettings]");
+  AppendRecord(bytes, "XTOC.KUVE", "toc");
+  AppendRecord(bytes, "1.HTM", "<p>one</p>");
+  AppendRecord(bytes, "IMG/A.PNG", "png");
+  AppendRecord(bytes, "A\\B/C.PNG", "deep");
+  AppendRecord(bytes, "EMPTY.HTM", "");
+  // Walked as a page (the extension test is exact), but a lower-case name is never found.
+  AppendRecord(bytes, "LOWER.kuve", "not found by the lookup");
+  ExeImage() = ArchiveImage(bytes, 0);
+
+  std::string base_url = "overwritten";
+  ExtractAllRecords(base_url);
+  ASSERT_EQ(base_url.back(), '/');
+  const fs::path folder(base_url);
+  EXPECT_EQ(folder.parent_path().parent_path(), root_ / "tmp");
+  EXPECT_TRUE(std::regex_match(folder.parent_path().filename().string(),
+                               std::regex("TMP(0|[1-9][0-9]*)-(0|[1-9][0-9]*)")));
+  EXPECT_EQ(Tree(folder), (std::vector<std::string>{"1.HTM", "A/", "A/B/", "A/B/C.PNG", "IMG/",
+                                                    "IMG/A.PNG"}));
+  EXPECT_EQ(Read(folder / "1.HTM"), "<p>one</p>");
+  EXPECT_EQ(Read(folder / "A/B/C.PNG"), "deep");
+
+  struct stat info {};
+  ASSERT_EQ(::stat(base_url.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  EXPECT_TRUE(RemoveTempPageFolder(base_url));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(RemoveTempPageFolder(base_url));  // already gone
+}
+
+TEST_F(TempPageFolderTest, BookWithoutPagesGivesAnEmptyFolder) {
+  Bytes bytes;
+  AppendRecord(bytes, "XSE1.KUVE", "[cSettings]");
+  ExeImage() = ArchiveImage(bytes, 0);
+  std::string base_url;
+  ExtractAllRecords(base_url);
+  EXPECT_TRUE(Tree(base_url).empty());
+  EXPECT_TRUE(RemoveTempPageFolder(base_url));
+}
+
+TEST_F(TempPageFolderTest, AnExistingNameIsDrawnAgainNotReused) {
+  fs::create_directory(root_ / "tmp" / "TMP1-1");
+  WriteWholeFile((root_ / "tmp" / "TMP1-1" / "planted.htm").string(), "planted");
+  int draws = 0;
+  const std::string folder = CreateTempPageFolder([&draws] {
+    ++draws;
+    return draws == 1 ? std::make_pair(1u, 1u) : std::make_pair(2u, 0u);
+  });
+  EXPECT_EQ(draws, 2);
+  EXPECT_EQ(folder, (root_ / "tmp" / "TMP2-0").string() + "/");
+  EXPECT_TRUE(Tree(folder).empty());
+}
+
+TEST_F(TempPageFolderTest, AnUncreatableFolderRaisesCannotCreate) {
+  setenv("TMPDIR", (root_ / "missing" / "deeper").c_str(), 1);
+  EXPECT_THROW(CreateTempPageFolder(), EFCreateError);
+}
+
+TEST_F(TempPageFolderTest, NamesThatWouldLeaveTheFolderAreNotWritten) {
+  Bytes bytes;
+  for (const char* name : {"/ABS.HTM", "\\ABS2.HTM", "C:\\WIN.HTM", "c:rel.htm", "../UP.HTM",
+                           "A/../../UP2.HTM", "A\\..\\..\\UP3.HTM", "DIR/", "."}) {
+    AppendRecord(bytes, name, "evil");
+  }
+  AppendRecord(bytes, "GOOD.HTM", "good");
+  const fs::path folder = root_ / "tmp" / "pages";
+  fs::create_directories(folder);
+  ExtractPagesInto(ArchiveImage(bytes, 0), folder.string() + "/");
+  EXPECT_EQ(Tree(root_), (std::vector<std::string>{"tmp/", "tmp/pages/", "tmp/pages/GOOD.HTM"}));
+}
+
+TEST(IsExtractableRecordName, Table) {
+  struct Case {
+    const char* name;
+    bool extractable;
+  };
+  const std::vector<Case> cases = {
+      {"1.HTM", true},        {"IMG/A.PNG", true},   {"IMG\\A.PNG", true},  {"A B/C D.HTM", true},
+      {"...", true},          {"A/./B.HTM", true},   {"X:Y.HTM", false},    {"/ETC/PASSWD", false},
+      {"\\\\SERVER\\S", false}, {"..", false},       {"A/..", false},       {"../A", false},
+      {"", false},            {"A/", false},         {".", false},          {"9:A.HTM", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsExtractableRecordName(c.name), c.extractable) << c.name;
+}
+
+TEST_F(TempPageFolderTest, AFileThatCannotBeCreatedRaises) {
+  Bytes bytes;
+  AppendRecord(bytes, "A", "a file where a folder is needed");
+  AppendRecord(bytes, "A/B.HTM", "cannot be written");
+  const fs::path folder = root_ / "tmp" / "pages";
+  fs::create_directories(folder);
+  try {
+    ExtractPagesInto(ArchiveImage(bytes, 0), folder.string() + "/");
+    ADD_FAILURE();
+  } catch (const EFCreateError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot create file " + folder.string() + "/A/B.HTM");
+  }
+}
+
+TEST_F(TempPageFolderTest, ExtractRecordToFileSkipsEmptyAndAbsentRecords) {
+  Bytes bytes;
+  AppendRecord(bytes, "E.HTM", "");
+  AppendRecord(bytes, "F.HTM", "full");
+  ExeImage() = ArchiveImage(bytes, 0);
+  ExtractRecordToFile("e.htm", (root_ / "e").string());
+  ExtractRecordToFile("absent.htm", (root_ / "absent").string());
+  ExtractRecordToFile("f.htm", (root_ / "f").string());
+  EXPECT_FALSE(fs::exists(root_ / "e"));
+  EXPECT_FALSE(fs::exists(root_ / "absent"));
+  EXPECT_EQ(Read(root_ / "f"), "full");
+}
+
+}  // namespace
+}  // namespace ebook
