@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,8 +76,13 @@ TEST_F(TempPageFolderTest, ExtractsPagesWithTheirFoldersAndSkipsInternalRecords)
   ASSERT_EQ(base_url.back(), '/');
   const fs::path folder(base_url);
   EXPECT_EQ(folder.parent_path().parent_path(), root_ / "tmp");
-  EXPECT_TRUE(std::regex_match(folder.parent_path().filename().string(),
-                               std::regex("TMP(0|[1-9][0-9]*)-(0|[1-9][0-9]*)")));
+  unsigned first = 0, second = 0;
+  char end = 0;
+  const std::string name = folder.parent_path().filename().string();
+  ASSERT_EQ(std::sscanf(name.c_str(), "TMP%u-%u%c", &first, &second, &end), 2) << name;
+  EXPECT_EQ(name, "TMP" + std::to_string(first) + "-" + std::to_string(second));  // no leading 0
+  EXPECT_LT(first, 30000u);
+  EXPECT_LT(second, 20000u);
   EXPECT_EQ(Tree(folder), (std::vector<std::string>{"1.HTM", "A/", "A/B/", "A/B/C.PNG", "IMG/",
                                                     "IMG/A.PNG"}));
   EXPECT_EQ(Read(folder / "1.HTM"), "<p>one</p>");
