@@ -1,0 +1,137 @@
+#include "te_protocol.h"
+
+#include <new>
+
+#include "units/byte_text.h"
+#include "units/errors.h"
+#include "units/exe_image.h"
+
+namespace ebook {
+
+namespace {
+constexpr std::string_view kClaimedPrefix = "http://ebook/";
+}
+
+std::string Utf16ToBytes(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t code = text[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool TeProtocol::Claims(const std::string& url) {
+  return LowerAsciiLetters(url.substr(0, kClaimedPrefix.size())) == kClaimedPrefix;
+}
+
+std::string TeProtocol::PageNameOf(const std::string& url) {
+  // The name starts six characters after the first lower-case "ebook"; a host written in capitals
+  // therefore gives a name that matches no record.
+  const size_t host = url.find("ebook");
+  const size_t begin = host == std::string::npos ? 5 : host + 6;
+  std::string name = begin < url.size() ? url.substr(begin) : std::string();
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name.compare(i, 3, "%20") == 0) {
+      out += ' ';
+      i += 2;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+HRESULT TeProtocol::QueryInterface(const Guid& iid) const {
+  if (iid == IID_IUnknown || iid == IID_ISupportErrorInfo || iid == IID_IInternetProtocol) {
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+HRESULT TeProtocol::Start(std::u16string_view url, std::shared_ptr<IInternetProtocolSink> sink) {
+  std::string bytes = Utf16ToBytes(url);
+  if (!Claims(bytes)) return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
+  FUrl = std::move(bytes);
+  FBytesRead = 0;
+  FSink = std::move(sink);
+  // No error may cross this call: a page that cannot be had is reported to the sink.
+  HRESULT failure = S_OK;
+  const char* text = nullptr;
+  try {
+    LoadPage();
+  } catch (const std::bad_alloc&) {
+    failure = E_OUTOFMEMORY;
+    text = "insufficient memory";
+  } catch (const EZDecompressionError& error) {
+    failure = std::string_view(error.what()) == "insufficient memory" ? E_OUTOFMEMORY
+                                                                      : INET_E_DOWNLOAD_FAILURE;
+    text = error.what();
+  } catch (...) {
+    failure = INET_E_DOWNLOAD_FAILURE;
+    text = "the page cannot be read";
+  }
+  if (failure != S_OK) {
+    FStream.reset();
+    FDataSize = 0;
+    if (FSink) FSink->ReportResult(failure, 0, text);
+    return failure;
+  }
+  const uint32_t size = static_cast<uint32_t>(FDataSize);
+  if (FSink) {
+    FSink->ReportData(
+        BSCF_FIRSTDATANOTIFICATION | BSCF_LASTDATANOTIFICATION | BSCF_DATAFULLYAVAILABLE, size,
+        size);
+    FSink->ReportResult(S_OK, 0, nullptr);
+  }
+  return S_OK;
+}
+
+void TeProtocol::LoadPage() {
+  Bytes page;
+  GetRecord(PageNameOf(FUrl), page);
+  auto stream = std::make_unique<MemoryStream>();
+  StringToStream(page, *stream);
+  FDataSize = static_cast<int32_t>(stream->size());
+  FStream = std::move(stream);
+}
+
+HRESULT TeProtocol::Read(void* buffer, uint32_t size, uint32_t* read) {
+  if (read != nullptr) *read = 0;
+  if (!FStream) return FBytesRead == FDataSize ? S_FALSE : E_UNEXPECTED;
+  const size_t copied = FStream->read(buffer, size);
+  if (read != nullptr) *read = static_cast<uint32_t>(copied);
+  FBytesRead += static_cast<int32_t>(copied);
+  return FBytesRead == FDataSize ? S_FALSE : S_OK;
+}
+
+HRESULT TeProtocol::Terminate() {
+  FStream.reset();
+  FSink.reset();
+  return S_OK;
+}
+
+}  // namespace ebook

@@ -1,0 +1,58 @@
+#pragma once
+// Serves "http://ebook/<record name>" from the book's archive; declines every other URL so the
+// engine handles it. The whole page is loaded and reported complete inside Start.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "internet_protocol.h"
+#include "units/memory_stream.h"
+
+namespace ebook {
+
+class TeProtocol final : public IInternetProtocol {
+ public:
+  HRESULT QueryInterface(const Guid& iid) const override;
+  HRESULT Start(std::u16string_view url, std::shared_ptr<IInternetProtocolSink> sink) override;
+  HRESULT Continue() override { return S_OK; }
+  HRESULT Abort(HRESULT) override { return E_NOTIMPL; }
+  HRESULT Terminate() override;
+  HRESULT Suspend() override { return E_NOTIMPL; }
+  HRESULT Resume() override { return E_NOTIMPL; }
+  HRESULT Read(void* buffer, uint32_t size, uint32_t* read) override;
+  HRESULT Seek(int64_t, uint32_t, uint64_t*) override { return E_NOTIMPL; }
+  HRESULT LockRequest() override { return S_OK; }
+  HRESULT UnlockRequest() override { return S_OK; }
+
+  // The record name a URL asks for: after "ebook" and one more character, "%20" as blanks.
+  static std::string PageNameOf(const std::string& url);
+  // Whether the URL (any letter case) begins with "http://ebook/".
+  static bool Claims(const std::string& url);
+
+  const std::string& url() const { return FUrl; }
+  bool holds_sink() const { return FSink != nullptr; }
+  bool holds_stream() const { return FStream != nullptr; }
+
+ private:
+  void LoadPage();
+
+  std::string FUrl;
+  int32_t FBytesRead = 0;
+  int32_t FDataSize = 0;
+  std::shared_ptr<IInternetProtocolSink> FSink;
+  std::unique_ptr<MemoryStream> FStream;
+};
+
+// Makes one handler per request.
+class TeProtocolFactory {
+ public:
+  static constexpr const char* kClassName = "eProtocol";
+  const Guid& class_id() const { return CLSID_eProtocol; }
+  std::unique_ptr<IInternetProtocol> CreateInstance() const { return std::make_unique<TeProtocol>(); }
+};
+
+// UTF-16 to this platform's byte strings (UTF-8); lone surrogates become U+FFFD.
+std::string Utf16ToBytes(std::u16string_view text);
+
+}  // namespace ebook
