@@ -29,7 +29,7 @@ struct TocNode {
   std::vector<std::unique_ptr<TocNode>> children;
   TocNode* parent = nullptr;   // none for a top-level node
 
-  // Takes the subtree apart without recursion: a stream may nest nodes as deep as its length allows.
+  // Frees the subtree without recursion: a stream may nest nodes as deep as its length allows.
   ~TocNode();
 };
 
