@@ -19,7 +19,9 @@ std::string OwnExecutablePath() {
   return error ? std::string() : path.string();
 }
 
-std::string OwnExecutableFolder() { return fs::path(OwnExecutablePath()).parent_path().string(); }
+std::string OwnExecutableFolder() {
+  return fs::path(OwnExecutablePath()).parent_path().string();
+}
 
 namespace {
 

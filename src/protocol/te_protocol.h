@@ -49,7 +49,9 @@ class TeProtocolFactory {
  public:
   static constexpr const char* kClassName = "eProtocol";
   const Guid& class_id() const { return CLSID_eProtocol; }
-  std::unique_ptr<IInternetProtocol> CreateInstance() const { return std::make_unique<TeProtocol>(); }
+  std::unique_ptr<IInternetProtocol> CreateInstance() const {
+    return std::make_unique<TeProtocol>();
+  }
 };
 
 // UTF-16 to this platform's byte strings (UTF-8); lone surrogates become U+FFFD.

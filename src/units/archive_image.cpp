@@ -9,7 +9,9 @@
 namespace ebook {
 
 ArchiveImage::ArchiveImage() = default;
-ArchiveImage::ArchiveImage(Bytes file) : file_(std::move(file)) { region_begin_ = ElfImageEnd(file_); }
+ArchiveImage::ArchiveImage(Bytes file) : file_(std::move(file)) {
+  region_begin_ = ElfImageEnd(file_);
+}
 ArchiveImage::ArchiveImage(Bytes file, size_t region_begin)
     : file_(std::move(file)), region_begin_(std::min(region_begin, file_.size())) {}
 ArchiveImage::~ArchiveImage() = default;
@@ -21,7 +23,8 @@ const RecordIndex& ArchiveImage::index() const {
   return *index_;
 }
 
-RecordLocation ArchiveImage::finish_location(size_t marker_offset, std::string_view upper_name) const {
+RecordLocation ArchiveImage::finish_location(size_t marker_offset,
+                                             std::string_view upper_name) const {
   RecordLocation where;
   where.marker_offset = marker_offset;
   where.data_begin = marker_offset + kRecordStartMarker.size() + upper_name.size() + 1;

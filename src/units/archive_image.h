@@ -1,6 +1,6 @@
 #pragma once
-// A book file held in memory: the program part, then the archive region. Every lookup and every walk
-// looks only inside the region.
+// A book file held in memory: the program part, then the archive region. Every lookup and every
+// walk looks only inside the region.
 
 #include <cstddef>
 #include <memory>

@@ -9,9 +9,12 @@ namespace ebook {
 
 using Bytes = std::string;
 
-
-inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // Only a-z become A-Z; every other byte stays as it is.
 Bytes UpperAsciiLetters(std::string_view text);
@@ -19,7 +22,9 @@ Bytes UpperAsciiLetters(std::string_view text);
 Bytes LowerAsciiLetters(std::string_view text);
 
 // Blanks and control characters: every byte with a code of 32 or less.
-inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+inline bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 std::string_view TrimBlankAndControl(std::string_view text);
 
 // The extension of a record name: from its last "." to its end, provided no "\" or ":" follows that

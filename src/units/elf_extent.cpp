@@ -37,7 +37,11 @@ constexpr uint32_t kSectionNoBits = 8;  // SHT_NOBITS: no bytes in the file
 }  // namespace
 
 size_t ElfImageEnd(std::string_view file) {
-  if (file.size() < 16 || std::memcmp(file.data(), "\x7f" "ELF", 4) != 0) return 0;
+  if (file.size() < 16 || std::memcmp(file.data(),
+                                      "\x7f"
+                                      "ELF",
+                                      4) != 0)
+    return 0;
   const unsigned char elf_class = static_cast<unsigned char>(file[4]);
   const unsigned char data = static_cast<unsigned char>(file[5]);
   if ((elf_class != 1 && elf_class != 2) || (data != 1 && data != 2)) return 0;

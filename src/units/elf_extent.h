@@ -8,7 +8,8 @@
 namespace ebook {
 
 // The largest end of the ELF header, the program and section header tables, the sections that
-// occupy file bytes and the loadable segments; clamped to the file's size. 0 when `file` is not ELF.
+// occupy file bytes and the loadable segments; clamped to the file's size. 0 when `file` is not
+// ELF.
 size_t ElfImageEnd(std::string_view file);
 
 }  // namespace ebook

@@ -16,7 +16,9 @@ ArchiveImage LoadArchiveImage(const std::string& path) {
   return ArchiveImage(std::move(file));
 }
 
-void LoadExeImage() { ExeImage() = LoadArchiveImage(OwnExecutablePath()); }
+void LoadExeImage() {
+  ExeImage() = LoadArchiveImage(OwnExecutablePath());
+}
 
 void GetRecord(std::string_view name, Bytes& data) {
   if (ExeImage().empty()) LoadExeImage();

@@ -29,7 +29,9 @@ uint64_t AddMod(uint64_t a, uint64_t b) {
   return sum;
 }
 
-uint64_t Digit(char c) { return static_cast<unsigned char>(c) + 1u; }
+uint64_t Digit(char c) {
+  return static_cast<unsigned char>(c) + 1u;
+}
 
 uint64_t DrawBase() {
   std::random_device device;
@@ -58,8 +60,8 @@ RecordIndex::RecordIndex(std::string_view region) : region_(region) {
        p = FindBytes(region, kRecordStartMarker, p + 1)) {
     const size_t name_begin = p + kRecordStartMarker.size();
     if (!terminator_known || (terminator != std::string_view::npos && terminator < name_begin)) {
-      const void* hit = std::memchr(region.data() + name_begin, kNameTerminator,
-                                    region.size() - name_begin);
+      const void* hit =
+          std::memchr(region.data() + name_begin, kNameTerminator, region.size() - name_begin);
       terminator = hit ? static_cast<size_t>(static_cast<const char*>(hit) - region.data())
                        : std::string_view::npos;
       terminator_known = true;

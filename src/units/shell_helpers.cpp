@@ -15,7 +15,8 @@ bool ResolveTarget(const std::string& source, const std::string& destination,
                    bool rename_on_collision, bool no_confirmation, std::string& target) {
   namespace fs = std::filesystem;
   target = destination;
-  if (IsFolder(destination)) target = (fs::path(destination) / fs::path(source).filename()).string();
+  if (IsFolder(destination))
+    target = (fs::path(destination) / fs::path(source).filename()).string();
   if (!PathExists(target)) return true;
   if (rename_on_collision) {
     for (int n = 2; n < 10000; ++n) {

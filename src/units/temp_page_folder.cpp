@@ -34,9 +34,12 @@ std::string CreateTempPageFolder(const FolderNumberDraw& draw) {
     const auto [first, second] = draw();
     path = SystemTempPath() + "/TMP" + std::to_string(first) + "-" + std::to_string(second);
     switch (CreateFolder(path, true)) {
-      case FolderCreation::kCreated: return path + "/";
-      case FolderCreation::kExists: continue;
-      case FolderCreation::kFailed: throw EFCreateError(path);
+      case FolderCreation::kCreated:
+        return path + "/";
+      case FolderCreation::kExists:
+        continue;
+      case FolderCreation::kFailed:
+        throw EFCreateError(path);
     }
   }
   throw EFCreateError(path);
@@ -45,8 +48,9 @@ std::string CreateTempPageFolder(const FolderNumberDraw& draw) {
 bool IsExtractableRecordName(std::string_view name) {
   const std::string path = ToSlashes(name);
   if (path.empty() || path.front() == '/' || path.back() == '/') return false;
-  const bool drive_prefix = path.size() >= 2 && path[1] == ':' &&
-                            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool drive_prefix =
+      path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (drive_prefix) return false;
   std::vector<std::string> pieces;
   SplitString(path, "/", pieces, true);

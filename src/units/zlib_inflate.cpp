@@ -11,22 +11,34 @@ namespace ebook {
 
 const char* ZlibErrorText(int code) {
   switch (code) {
-    case Z_NEED_DICT: return "need dictionary";
-    case Z_STREAM_END: return "stream end";
-    case Z_OK: return "";
-    case Z_ERRNO: return "file error";
-    case Z_STREAM_ERROR: return "stream error";
-    case Z_DATA_ERROR: return "data error";
-    case Z_MEM_ERROR: return "insufficient memory";
-    case Z_BUF_ERROR: return "buffer error";
-    case Z_VERSION_ERROR: return "incompatible version";
-    default: return "stream error";
+    case Z_NEED_DICT:
+      return "need dictionary";
+    case Z_STREAM_END:
+      return "stream end";
+    case Z_OK:
+      return "";
+    case Z_ERRNO:
+      return "file error";
+    case Z_STREAM_ERROR:
+      return "stream error";
+    case Z_DATA_ERROR:
+      return "data error";
+    case Z_MEM_ERROR:
+      return "insufficient memory";
+    case Z_BUF_ERROR:
+      return "buffer error";
+    case Z_VERSION_ERROR:
+      return "incompatible version";
+    default:
+      return "stream error";
   }
 }
 
 namespace {
 
-[[noreturn]] void Fail(int code) { throw EZDecompressionError(ZlibErrorText(code)); }
+[[noreturn]] void Fail(int code) {
+  throw EZDecompressionError(ZlibErrorText(code));
+}
 
 class Inflater {
  public:

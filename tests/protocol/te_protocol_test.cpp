@@ -68,10 +68,10 @@ TEST_F(TeProtocolTest, ServesClaimedUrlsAndDeclinesOthers) {
       {u"http://ebook/MY%20PAGE.HTM", "blank name"},
       {u"http://ebook/my page.htm", "blank name"},
       {u"http://ebook/img/a.png", "picture"},
-      {u"http://ebook/", ""},                   // empty name: an empty page
-      {u"http://EBOOK/1.htm", ""},              // claimed, but the name starts at the sixth byte
-      {u"http://ebook/1.htm?x=1", ""},          // a query is part of the name
-      {u"http://ebook/MY%5CPAGE.HTM", ""},      // no other escape is understood
+      {u"http://ebook/", ""},               // empty name: an empty page
+      {u"http://EBOOK/1.htm", ""},          // claimed, but the name starts at the sixth byte
+      {u"http://ebook/1.htm?x=1", ""},      // a query is part of the name
+      {u"http://ebook/MY%5CPAGE.HTM", ""},  // no other escape is understood
       {u"http://ebook", "<declined>"},
       {u"http://ebookx/1.htm", "<declined>"},
       {u"http://example.com/1.htm", "<declined>"},

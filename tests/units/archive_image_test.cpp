@@ -54,26 +54,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LookupCase{"lower-case request", {{"1.HTM", "one"}}, "1.htm", "one"},
         LookupCase{"mixed-case request", {{"A ACTION.HTM", "act"}}, "a Action.htm", "act"},
-        LookupCase{"a stored lower-case name is never found", {{"low.htm", "x"}}, "low.htm",
+        LookupCase{"a stored lower-case name is never found",
+                   {{"low.htm", "x"}},
+                   "low.htm",
                    "<untouched>"},
-        LookupCase{"letters outside a-z compared exactly", {{"\xE9T\xC9.HTM", "accent"}},
-                   "\xE9t\xC9.htm", "accent"},
-        LookupCase{"accented letters are not case-folded", {{"\xC9.HTM", "accent"}}, "\xE9.htm",
+        LookupCase{"letters outside a-z compared exactly",
+                   {{"\xE9T\xC9.HTM", "accent"}},
+                   "\xE9t\xC9.htm",
+                   "accent"},
+        LookupCase{"accented letters are not case-folded",
+                   {{"\xC9.HTM", "accent"}},
+                   "\xE9.htm",
                    "<untouched>"},
-        LookupCase{"first of two records wins", {{"2.HTM", "first"}, {"2.HTM", "second"}},
-                   "2.htm", "first"},
+        LookupCase{"first of two records wins",
+                   {{"2.HTM", "first"}, {"2.HTM", "second"}},
+                   "2.htm",
+                   "first"},
         LookupCase{"empty content sets empty data", {{"E.HTM", ""}}, "e.htm", ""},
         LookupCase{"absent leaves data untouched", {{"1.HTM", "one"}}, "9.htm", "<untouched>"},
-        LookupCase{"no prefix match of a longer name", {{"2.HTML", "long"}}, "2.htm",
-                   "<untouched>"},
-        LookupCase{"shorter name stored after a longer one", {{"A.HTML", "long"}, {"A.HTM", "short"}},
-                   "a.htm", "short"},
-        LookupCase{"longer name stored after a shorter one", {{"A.HTM", "short"}, {"A.HTML", "long"}},
-                   "a.html", "long"},
-        LookupCase{"names with blanks and folders", {{"IMG/MY PIC.PNG", "png"}}, "img/my pic.png",
-                   "png"},
-        LookupCase{"internal records", {{"XSE1.KUVE", "[cSettings]"}}, "xse1.kuve",
-                   "[cSettings]"}));
+        LookupCase{
+            "no prefix match of a longer name", {{"2.HTML", "long"}}, "2.htm", "<untouched>"},
+        LookupCase{"shorter name stored after a longer one",
+                   {{"A.HTML", "long"}, {"A.HTM", "short"}},
+                   "a.htm",
+                   "short"},
+        LookupCase{"longer name stored after a shorter one",
+                   {{"A.HTM", "short"}, {"A.HTML", "long"}},
+                   "a.html",
+                   "long"},
+        LookupCase{
+            "names with blanks and folders", {{"IMG/MY PIC.PNG", "png"}}, "img/my pic.png", "png"},
+        LookupCase{
+            "internal records", {{"XSE1.KUVE", "[cSettings]"}}, "xse1.kuve", "[cSettings]"}));
 
 TEST(GetRecord, DecompressionFailuresCarryZlibTexts) {
   struct Case {
@@ -148,14 +160,15 @@ TEST(GetRecord, LooksOnlyInsideTheRegion) {
 // overlapping markers, names inside names and missing terminators.
 TEST(RecordIndex, AgreesWithThePlainSearchOnCrowdedImages) {
   std::mt19937 random(12345);
-  const std::vector<std::string> pieces = {"#1!#", "\xB6", "A", "B", "AB", "!2!#", "#1!#A",
-                                           "#1!##1!#", "\xB6\xB6", "x", "#1!#1!#"};
+  const std::vector<std::string> pieces = {"#1!#",  "\xB6",     "A",        "B", "AB",     "!2!#",
+                                           "#1!#A", "#1!##1!#", "\xB6\xB6", "x", "#1!#1!#"};
   for (int round = 0; round < 300; ++round) {
     Bytes bytes;
     const int count = 1 + static_cast<int>(random() % 40);
     for (int i = 0; i < count; ++i) bytes += pieces[random() % pieces.size()];
     const ArchiveImage image(bytes, random() % 3 == 0 ? std::min<size_t>(bytes.size(), 5) : 0);
-    for (const std::string name : {"", "A", "B", "AB", "BA", "ABA", "#1!#A", "a", "AAB", "X", "1!#A"}) {
+    for (const std::string name :
+         {"", "A", "B", "AB", "BA", "ABA", "#1!#A", "a", "AAB", "X", "1!#A"}) {
       const auto indexed = image.locate(name);
       const auto scanned = image.locate_by_scan(name);
       ASSERT_EQ(indexed.has_value(), scanned.has_value()) << "round " << round << " " << name;
@@ -174,7 +187,8 @@ TEST(RecordIndex, ManyRecordsAllFound) {
   for (int i = 0; i < 3000; i += 7) {
     const auto where = image.locate(std::to_string(i) + ".htm");
     ASSERT_TRUE(where.has_value()) << i;
-    EXPECT_EQ(where->marker_offset, image.locate_by_scan(std::to_string(i) + ".htm")->marker_offset);
+    EXPECT_EQ(where->marker_offset,
+              image.locate_by_scan(std::to_string(i) + ".htm")->marker_offset);
   }
 }
 

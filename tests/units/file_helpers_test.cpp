@@ -43,9 +43,9 @@ TEST(SplitString, Table) {
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("ebook-files-" + std::to_string(::getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ =
+        fs::temp_directory_path() / ("ebook-files-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
@@ -98,7 +98,8 @@ TEST_F(FilesTest, ShellFileOperationOnFolders) {
   WriteWholeFile((root_ / "plain.txt").string(), "file");
   const std::string src = (root_ / "src").string();
 
-  EXPECT_FALSE(ShellFileOperation("DELETE", false, true, true, false, (root_ / "plain.txt").string(), ""));
+  EXPECT_FALSE(
+      ShellFileOperation("DELETE", false, true, true, false, (root_ / "plain.txt").string(), ""));
   EXPECT_TRUE(fs::exists(root_ / "plain.txt"));  // a file, not a folder: the shell is not asked
   EXPECT_FALSE(ShellFileOperation("SHRED", false, true, true, false, src, ""));
 
@@ -107,7 +108,8 @@ TEST_F(FilesTest, ShellFileOperationOnFolders) {
   EXPECT_TRUE(fs::exists(root_ / "into/src/sub/a.txt"));
   EXPECT_TRUE(ShellFileOperation("Copy", true, true, true, false, src, (root_ / "into").string()));
   EXPECT_TRUE(fs::exists(root_ / "into/src (2)/sub/a.txt"));
-  EXPECT_FALSE(ShellFileOperation("COPY", false, false, true, false, src, (root_ / "into").string()));
+  EXPECT_FALSE(
+      ShellFileOperation("COPY", false, false, true, false, src, (root_ / "into").string()));
 
   EXPECT_TRUE(ShellFileOperation("RENAME", false, true, true, false, (root_ / "into").string(),
                                  (root_ / "renamed").string()));

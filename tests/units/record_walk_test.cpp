@@ -48,8 +48,12 @@ TEST(RecordWalk, MarkersInTheLastTenBytesAreNotRecords) {
     size_t expected;
   };
   const std::vector<Case> cases = {
-      {"#1!#A\xB6" "12345", 1},   // marker at length - 11
-      {"#1!#A\xB6" "1234", 0},    // marker at length - 10
+      {"#1!#A\xB6"
+       "12345",
+       1},  // marker at length - 11
+      {"#1!#A\xB6"
+       "1234",
+       0},  // marker at length - 10
       {"#1!#", 0},
       {"", 0},
   };
@@ -88,7 +92,8 @@ TEST(RecordWalk, CutAtEveryOffsetStaysInsideTheImage) {
     WalkedRecord record;
     while (walk.next(record)) {
       EXPECT_GE(record.name.data(), image.bytes().data());
-      EXPECT_LE(record.name.data() + record.name.size(), image.bytes().data() + image.bytes().size());
+      EXPECT_LE(record.name.data() + record.name.size(),
+                image.bytes().data() + image.bytes().size());
     }
   }
 }

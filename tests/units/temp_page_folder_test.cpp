@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 class TempPageFolderTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("ebook-test-" + std::to_string(::getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ =
+        fs::temp_directory_path() / ("ebook-test-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "tmp");
     old_tmpdir_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
@@ -49,7 +49,8 @@ class TempPageFolderTest : public testing::Test {
   static std::vector<std::string> Tree(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      out.push_back(fs::relative(entry.path(), folder).string() + (entry.is_directory() ? "/" : ""));
+      out.push_back(fs::relative(entry.path(), folder).string() +
+                    (entry.is_directory() ? "/" : ""));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -83,8 +84,8 @@ TEST_F(TempPageFolderTest, ExtractsPagesWithTheirFoldersAndSkipsInternalRecords)
   EXPECT_EQ(name, "TMP" + std::to_string(first) + "-" + std::to_string(second));  // no leading 0
   EXPECT_LT(first, 30000u);
   EXPECT_LT(second, 20000u);
-  EXPECT_EQ(Tree(folder), (std::vector<std::string>{"1.HTM", "A/", "A/B/", "A/B/C.PNG", "IMG/",
-                                                    "IMG/A.PNG"}));
+  EXPECT_EQ(Tree(folder),
+            (std::vector<std::string>{"1.HTM", "A/", "A/B/", "A/B/C.PNG", "IMG/", "IMG/A.PNG"}));
   EXPECT_EQ(Read(folder / "1.HTM"), "<p>one</p>");
   EXPECT_EQ(Read(folder / "A/B/C.PNG"), "deep");
 
@@ -144,10 +145,12 @@ TEST(IsExtractableRecordName, Table) {
     bool extractable;
   };
   const std::vector<Case> cases = {
-      {"1.HTM", true},        {"IMG/A.PNG", true},   {"IMG\\A.PNG", true},  {"A B/C D.HTM", true},
-      {"...", true},          {"A/./B.HTM", true},   {"X:Y.HTM", false},    {"/ETC/PASSWD", false},
-      {"\\\\SERVER\\S", false}, {"..", false},       {"A/..", false},       {"../A", false},
-      {"", false},            {"A/", false},         {".", false},          {"9:A.HTM", true},
+      {"1.HTM", true},       {"IMG/A.PNG", true},    {"IMG\\A.PNG", true},
+      {"A B/C D.HTM", true}, {"...", true},          {"A/./B.HTM", true},
+      {"X:Y.HTM", false},    {"/ETC/PASSWD", false}, {"\\\\SERVER\\S", false},
+      {"..", false},         {"A/..", false},        {"../A", false},
+      {"", false},           {"A/", false},          {".", false},
+      {"9:A.HTM", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsExtractableRecordName(c.name), c.extractable) << c.name;
 }
