@@ -7,6 +7,7 @@ packages=(
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -12,3 +12,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/build.sh build-asan -DEBOOK_CORE_ONLY=ON -DEBOOK_SANITIZE=ON -DEBOOK_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# Every fuzz target for a short bounded time.
+scripts/fuzz.sh 20

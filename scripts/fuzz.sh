@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time (seconds, default 20),
+# starting from seeds taken from the sample book. Crashes leave their input in build-fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+dir=build-fuzz
+
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DEBOOK_FUZZ=ON -DEBOOK_CORE_ONLY=ON -DEBOOK_TESTS=OFF -DEBOOK_BENCH=OFF >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+
+# Seeds: the sample book as a whole, its settings text and its table-of-contents stream.
+seeds=$dir/seeds
+rm -rf "$seeds" && mkdir -p "$seeds"/{archive,settings,toc,protocol}
+if [ -x build/bin/ebook-build ] && [ -f build/sample-book ]; then
+  cp build/sample-book "$seeds/archive/"
+  build/bin/ebook-build extract build/sample-book "$seeds/book" >/dev/null
+  cp "$seeds/book/XSE1.KUVE" "$seeds/settings/" 2>/dev/null || true
+  cp "$seeds/book/XTOC.KUVE" "$seeds/toc/" 2>/dev/null || true
+fi
+printf 'http://ebook/1.htm' >"$seeds/protocol/url"
+printf 'http://ebook/MY%%20PAGE.HTM\0#1!#MY PAGE.HTM\xb6x!2!#MY PAGE.HTM' >"$seeds/protocol/named"
+
+mkdir -p "$dir/crashes"
+status=0
+for target in archive:archive settings:settings toc_stream:toc protocol:protocol; do
+  name=fuzz_${target%%:*}
+  corpus=$dir/corpus/$name
+  mkdir -p "$corpus"
+  echo "== $name, ${seconds}s"
+  if ! "$dir/bin/$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$dir/crashes/$name-" "$corpus" "$seeds/${target##*:}" 2>"$dir/$name.log"; then
+    echo "$name failed; see $dir/$name.log" >&2
+    tail -n 30 "$dir/$name.log" >&2
+    status=1
+  fi
+  grep -E '^Done' "$dir/$name.log" || true
+done
+exit $status
