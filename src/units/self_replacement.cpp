@@ -1,0 +1,102 @@
+#include "self_replacement.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "byte_text.h"
+#include "delay_with_messages.h"
+#include "exe_image.h"
+#include "file_helpers.h"
+#include "platform/os_files.h"
+#include "platform/processes.h"
+
+namespace ebook {
+
+namespace {
+
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "ebook: %s\n", text.c_str());
+}
+
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// The written copy must be startable as the running one was; its other bits stay as created.
+void CopyExecutableBits(const std::string& running, const std::string& written) {
+  const auto running_bits = PermissionBits(running);
+  const auto written_bits = PermissionBits(written);
+  if (!running_bits || !written_bits ||
+      !SetPermissionBits(written, (*written_bits & ~0111u) | (*running_bits & 0111u))) {
+    Complain("cannot make " + written + " executable");
+  }
+}
+
+}  // namespace
+
+DeleteOutcome DeleteWithRetries(const std::string& path, uint32_t limit_ms,
+                                const std::function<void()>& pump) {
+  const uint32_t start = MillisecondTicks();
+  for (;;) {
+    const int error = RemoveFile(path);
+    if (error == 0) return DeleteOutcome::kDeleted;
+    if (!PathExists(path)) return DeleteOutcome::kAbsent;
+    if (IsReadOnly(path)) ClearReadOnly(path);
+    if (TicksElapsed(start, MillisecondTicks()) >= limit_ms) {
+      Complain("gave up deleting " + path + " after " + std::to_string(limit_ms) +
+               " ms: " + ErrorText(error));
+      return DeleteOutcome::kGaveUp;
+    }
+    DelayWithMessages(kDeleteRetryMs, pump);
+  }
+}
+
+StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
+                                     const std::function<void()>& pump,
+                                     uint32_t delete_wait_limit_ms) {
+  const std::string own_path = OwnExecutablePath();
+  const std::string folder = OwnExecutableFolder();
+  const int entered = folder.empty() ? ENOENT : SetCurrentFolder(folder);
+  if (entered != 0) {
+    Complain("cannot enter the program's folder " + folder + ": " + ErrorText(entered));
+    return StartupOutcome::kContinue;
+  }
+  const std::string first = args.empty() ? std::string() : args.front();
+
+  if (first == kDelTempArgument) {
+    DeleteWithRetries(std::string(kTempCopyFileName), delete_wait_limit_ms, pump);
+  }
+
+  const std::string own_name = std::filesystem::path(own_path).filename().string();
+  if (UpperAsciiLetters(own_name) != kReplacerName) return StartupOutcome::kContinue;
+
+  if (first.empty()) {
+    Complain(own_name + " was started without the copy to replace; nothing replaced");
+    return StartupOutcome::kContinue;
+  }
+  if (IsSameFile(first, own_path)) {
+    Complain(own_name + " cannot replace itself; nothing replaced");
+    return StartupOutcome::kContinue;
+  }
+
+  LoadExeImage();
+  if (DeleteWithRetries(first, delete_wait_limit_ms, pump) == DeleteOutcome::kGaveUp) {
+    return StartupOutcome::kQuitRequested;
+  }
+  WriteStringToFile(ExeImage().bytes(), first);
+  CopyExecutableBits(own_path, first);
+
+  const int started = StartDetached(first, {std::string(kDelTempArgument)});
+  if (started != 0) Complain("cannot start " + first + ": " + ErrorText(started));
+  return StartupOutcome::kQuitRequested;
+}
+
+}  // namespace ebook
