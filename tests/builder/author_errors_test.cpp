@@ -1,0 +1,334 @@
+// Every mistake an author can make stops the build with a message naming the file (and the line),
+// a non-zero exit and no book written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "builder_test_support.h"
+#include "ebook-build/command_line.h"
+#include "platform/os_files.h"
+#include "units/archive_writer.h"
+
+namespace ebook {
+namespace {
+
+using testing_support::FolderFiles;
+using testing_support::TempFolder;
+
+struct AuthorError {
+  const char* what;
+  FolderFiles changes;               // added or replaced files of the sample folder
+  std::vector<std::string> removed;  // files taken out of it
+  std::string path;                  // relative to the book folder
+  int line;                          // 0: the message names no line
+  std::string text;                  // part of the message
+};
+
+void PrintTo(const AuthorError& c, std::ostream* os) {
+  *os << c.what;
+}
+
+// The first line of `err` that begins with `prefix`, or "" when none does.
+std::string LineStartingWith(const std::string& err, const std::string& prefix) {
+  size_t at = 0;
+  while (at < err.size()) {
+    const size_t end = err.find('\n', at);
+    const std::string line =
+        err.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.rfind(prefix, 0) == 0) return line;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return "";
+}
+
+class AuthorErrors : public testing::TestWithParam<AuthorError> {};
+
+TEST_P(AuthorErrors, StopTheBuildAndNameTheirPlace) {
+  const AuthorError& c = GetParam();
+  TempFolder folder;
+  FolderFiles files = testing_support::SampleFolder();
+  for (const auto& [name, content] : c.changes) files[name] = content;
+  for (const std::string& name : c.removed) files.erase(name);
+  testing_support::WriteFiles(folder / "book", files);
+  testing_support::WriteFile(folder / "viewer", testing_support::kFakeViewer);
+
+  const auto result = testing_support::RunBuilder(
+      {"build", folder / "book", "-o", folder / "out/my.book", "--viewer", folder / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors) << result.err;
+  const std::string prefix =
+      folder / "book/" + c.path + (c.line > 0 ? ":" + std::to_string(c.line) : "") + ": error: ";
+  const std::string message = LineStartingWith(result.err, prefix);
+  EXPECT_NE(message, "") << "expected a message starting " << prefix << "\ngot:\n" << result.err;
+  EXPECT_NE(message.find(c.text), std::string::npos) << message;
+  EXPECT_FALSE(PathExists(folder / "out/my.book"));
+}
+
+const std::string kLong(256, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuthorErrors,
+    testing::Values(
+        AuthorError{"a name holding 0xB6", {{"pa\xB6ge.htm", "x"}}, {}, "pa\xB6ge.htm", 0, "0xB6"},
+        AuthorError{"names that differ only in case",
+                    {{"Index.htm", "x"}},
+                    {},
+                    "index.htm",
+                    0,
+                    "only in letter case"},
+        AuthorError{"folders that differ only in case",
+                    {{"Guide/Reading.htm", "x"}},
+                    {},
+                    "guide/Reading.htm",
+                    0,
+                    "only in letter case"},
+        AuthorError{"a name ending in .kuve",
+                    {{"pics/extra.Kuve", "x"}},
+                    {},
+                    "pics/extra.Kuve",
+                    0,
+                    ".kuve"},
+        AuthorError{"a start marker in a name",
+                    {{"pics/a#1!#b.png", "x"}},
+                    {},
+                    "pics/a#1!#b.png",
+                    0,
+                    "marks records"},
+        AuthorError{"a name that completes the marker before it",
+                    {{"1!#a.htm", "x"}},
+                    {},
+                    "1!#a.htm",
+                    0,
+                    "marks records"},
+        AuthorError{"a name that completes the next record's marker",
+                    {{"notes#1!", "x"}},
+                    {},
+                    "notes#1!",
+                    0,
+                    "marks records"},
+        AuthorError{
+            "an end marker in a name", {{"x!2!#y.htm", "x"}}, {}, "x!2!#y.htm", 0, "marks records"},
+        AuthorError{"a backslash in a name", {{"a\\b.htm", "x"}}, {}, "a\\b.htm", 0, "backslash"},
+        AuthorError{"a name ending in a blank", {{"note.txt ", "x"}}, {}, "note.txt ", 0, "blank"},
+        AuthorError{"no settings file", {}, {"book.ini"}, "book.ini", 0, "missing"},
+        AuthorError{"a misspelt toolbar picture",
+                    {{"toolbar/Back.bmp", "x"}},
+                    {},
+                    "toolbar/Back.bmp",
+                    0,
+                    "unknown file in the toolbar folder"},
+        AuthorError{"an unknown splash file",
+                    {{"splash/picture.png", "x"}},
+                    {},
+                    "splash/picture.png",
+                    0,
+                    "unknown file in the splash folder"},
+        AuthorError{"a caption over 255 bytes",
+                    {{"toc.txt", "Welcome | index.htm\n" + kLong}},
+                    {},
+                    "toc.txt",
+                    2,
+                    "caption is 256 bytes"},
+        AuthorError{"a page name over 255 bytes",
+                    {{"toc.txt", "\n\nToo long | " + kLong}},
+                    {},
+                    "toc.txt",
+                    3,
+                    "page name is 256 bytes"},
+        AuthorError{"an outline entry naming no page",
+                    {{"toc.txt", "Welcome | index.htm\r\n  Lost | guide/lost.htm\r\n"}},
+                    {},
+                    "toc.txt",
+                    2,
+                    "'guide/lost.htm' names no page"},
+        AuthorError{"letters outside a-z are not folded",
+                    {{"caf\xC3\xA9.htm", "x"}, {"toc.txt", "Caf\xC3\xA9 | CAF\xC3\x89.HTM\n"}},
+                    {},
+                    "toc.txt",
+                    1,
+                    "names no page"},
+        AuthorError{"an outline entry without caption",
+                    {{"toc.txt", "# c\n| index.htm\n"}},
+                    {},
+                    "toc.txt",
+                    2,
+                    "no caption"},
+        AuthorError{"an indented first entry",
+                    {{"toc.txt", "\n  Welcome | index.htm\n"}},
+                    {},
+                    "toc.txt",
+                    2,
+                    "first entry must not be indented"},
+        AuthorError{"an indentation matching no level",
+                    {{"toc.txt", "A\n    B | index.htm\n  C | index.htm\n"}},
+                    {},
+                    "toc.txt",
+                    3,
+                    "matches no level"},
+        AuthorError{"tabs where the level used blanks",
+                    {{"toc.txt", "A\n    B | index.htm\n\tC | index.htm\n"}},
+                    {},
+                    "toc.txt",
+                    3,
+                    "matches no level"},
+        AuthorError{"a home naming no page",
+                    {{"book.ini", "[cInfo]\r\ntitle=T\r\n[cSettings]\r\nhome=welcome.htm\r\n"}},
+                    {},
+                    "book.ini",
+                    4,
+                    "home names the page 'welcome.htm'"},
+        AuthorError{
+            "the home the viewer reads is the last one",
+            {{"book.ini", "[cSettings]\r\nhome=index.htm\r\n[CSETTINGS]\r\nHome=gone.htm\r\n"}},
+            {},
+            "book.ini",
+            4,
+            "'gone.htm'"},
+        AuthorError{"a splash picture that is not a BMP",
+                    {{"splash/picture.bmp", "GIF89a..."}},
+                    {},
+                    "splash/picture.bmp",
+                    0,
+                    "not a Windows BMP picture"},
+        AuthorError{"a logo cut short",
+                    {{"toolbar/logo.bmp", testing_support::MakeBmp(40, 40).substr(0, 900)}},
+                    {},
+                    "toolbar/logo.bmp",
+                    0,
+                    "declares"},
+        AuthorError{"a button picture that is a PNG",
+                    {{"toolbar/exit.bmp", "\x89PNG\r\n\x1a\n"}},
+                    {},
+                    "toolbar/exit.bmp",
+                    0,
+                    "\"BM\""},
+        AuthorError{"splash seconds with words",
+                    {{"splash/seconds.txt", "2 seconds\n"}},
+                    {},
+                    "splash/seconds.txt",
+                    1,
+                    "'2 seconds' is not a valid integer value"},
+        AuthorError{"splash seconds with a fraction",
+                    {{"splash/seconds.txt", "\n\n1.5"}},
+                    {},
+                    "splash/seconds.txt",
+                    3,
+                    "'1.5' is not a valid integer value"},
+        AuthorError{"negative splash seconds",
+                    {{"splash/seconds.txt", "-3"}},
+                    {},
+                    "splash/seconds.txt",
+                    1,
+                    "negative"},
+        AuthorError{"empty splash seconds",
+                    {{"splash/seconds.txt", "\r\n"}},
+                    {},
+                    "splash/seconds.txt",
+                    1,
+                    "'' is not a valid integer value"}));
+
+class BuildRefusals : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::WriteFiles(folder_ / "book", testing_support::SampleFolder());
+    testing_support::WriteFile(folder_ / "viewer", testing_support::kFakeViewer);
+  }
+  TempFolder folder_;
+};
+
+TEST_F(BuildRefusals, ALinkToAFolderIsNotFollowed) {
+  ASSERT_EQ(::symlink("/", (folder_ / "book/root").c_str()), 0);
+  const auto result = testing_support::RunBuilder(
+      {"build", folder_ / "book", "-o", folder_ / "b", "--viewer", folder_ / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_NE(result.err.find(folder_ / "book/root: error: a link to a folder"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(PathExists(folder_ / "b"));
+}
+
+TEST_F(BuildRefusals, ALinkThatLeadsNowhere) {
+  ASSERT_EQ(::symlink("no-such-file", (folder_ / "book/dangling.htm").c_str()), 0);
+  const auto result = testing_support::RunBuilder(
+      {"build", folder_ / "book", "-o", folder_ / "b", "--viewer", folder_ / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_NE(result.err.find(folder_ / "book/dangling.htm: error: a link that leads nowhere"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(BuildRefusals, AnUnreadableFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_EQ(::chmod((folder_ / "book/style.css").c_str(), 0), 0);
+  const auto result = testing_support::RunBuilder(
+      {"build", folder_ / "book", "-o", folder_ / "b", "--viewer", folder_ / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_NE(result.err.find(folder_ / "book/style.css: error: cannot read"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(PathExists(folder_ / "b"));
+}
+
+TEST_F(BuildRefusals, AViewerThatAlreadyCarriesABook) {
+  Bytes viewer(testing_support::kFakeViewer);
+  AppendRecord(viewer, "XSE1.KUVE", "[cSettings]");
+  testing_support::WriteFile(folder_ / "viewer", viewer);
+  const auto result = testing_support::RunBuilder(
+      {"build", folder_ / "book", "-o", folder_ / "b", "--viewer", folder_ / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_NE(result.err.find(folder_ / "viewer: error: this program already carries a book"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(PathExists(folder_ / "b"));
+}
+
+TEST_F(BuildRefusals, AMissingViewer) {
+  const auto result = testing_support::RunBuilder(
+      {"build", folder_ / "book", "-o", folder_ / "b", "--viewer", folder_ / "nothing"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_NE(result.err.find(folder_ / "nothing: error: cannot read the viewer"), std::string::npos)
+      << result.err;
+}
+
+TEST_F(BuildRefusals, ABookInsideItsOwnFolder) {
+  const auto result = testing_support::RunBuilder({"build", folder_ / "book", "-o",
+                                                   folder_ / "book/pages/../self.book", "--viewer",
+                                                   folder_ / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_NE(result.err.find("inside its own folder"), std::string::npos) << result.err;
+  EXPECT_FALSE(PathExists(folder_ / "book/self.book"));
+}
+
+TEST_F(BuildRefusals, AFailedBuildKeepsTheOlderBook) {
+  testing_support::WriteFile(folder_ / "b", "the older book");
+  testing_support::WriteFile(folder_ / "book/toc.txt", "Lost | lost.htm\n");
+  const auto result = testing_support::RunBuilder(
+      {"build", folder_ / "book", "-o", folder_ / "b", "--viewer", folder_ / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_EQ(testing_support::ReadFile(folder_ / "b"), "the older book");
+}
+
+TEST_F(BuildRefusals, AnUnwritableOutputLeavesNothingBehind) {
+  const auto result =
+      testing_support::RunBuilder({"build", folder_ / "book", "-o", folder_ / "no/such/folder/b",
+                                   "--viewer", folder_ / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_NE(result.err.find(folder_ / "no/such/folder/b: error: Cannot create file"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(BuildRefusals, EveryErrorIsReportedInOneRun) {
+  testing_support::WriteFile(folder_ / "book/toc.txt", "A | a.htm\nB | b.htm\n");
+  testing_support::WriteFile(folder_ / "book/toolbar/stop.bmp", "no picture");
+  const auto result = testing_support::RunBuilder(
+      {"build", folder_ / "book", "-o", folder_ / "b", "--viewer", folder_ / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_NE(result.err.find("toc.txt:1: error:"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("toc.txt:2: error:"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("stop.bmp: error:"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace ebook

@@ -1,0 +1,135 @@
+#include "ebook-build/book_archive.h"
+
+#include "controls/toc_stream.h"
+#include "ebook-build/bmp_check.h"
+#include "ebook-build/book_checks.h"
+#include "ebook-build/book_folder.h"
+#include "ebook-build/record_compression.h"
+#include "ebook-build/splash_seconds.h"
+#include "ebook-build/toc_outline.h"
+#include "platform/os_files.h"
+#include "units/archive_format.h"
+#include "units/archive_writer.h"
+#include "units/errors.h"
+
+namespace ebook {
+
+namespace {
+
+std::optional<Bytes> ReadBookFile(const BookFile& file, Diagnostics& diagnostics) {
+  Bytes bytes;
+  if (!ReadWholeFile(file.disk_path, bytes)) {
+    diagnostics.error(file.disk_path, "cannot read the file");
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// A picture the viewer loads as a bitmap; nullopt (and an error) when it is not one.
+std::optional<Bytes> ReadBmp(const std::optional<BookFile>& file, Diagnostics& diagnostics) {
+  if (!file) return std::nullopt;
+  std::optional<Bytes> bytes = ReadBookFile(*file, diagnostics);
+  if (!bytes) return std::nullopt;
+  if (const auto problem = BmpProblem(*bytes)) {
+    diagnostics.error(file->disk_path, *problem);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// The line of the first character that is not blank; 1 for a text of blanks only.
+int FirstTextLine(std::string_view text) {
+  int line = 1;
+  for (const char c : text) {
+    if (!IsBlankOrControl(c)) return line;
+    if (c == '\n') ++line;
+  }
+  return 1;
+}
+
+std::optional<Bytes> ReadSplashSeconds(const BookFile& file, Diagnostics& diagnostics) {
+  const std::optional<Bytes> text = ReadBookFile(file, diagnostics);
+  if (!text) return std::nullopt;
+  try {
+    return SplashSecondsRecord(*text);
+  } catch (const EConvertError& error) {
+    diagnostics.error(file.disk_path, FirstTextLine(*text), error.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<BookRecord>> CollectBookRecords(const std::string& folder,
+                                                          Diagnostics& diagnostics) {
+  const BookFolder book = ScanBookFolder(folder, diagnostics);
+  std::vector<BookRecord> records;
+
+  PageNames page_names;
+  std::vector<Bytes> page_contents;
+  page_contents.reserve(book.pages.size());
+  for (const PageFile& page : book.pages) {
+    page_names.insert(page.record_name);
+    std::optional<Bytes> content = ReadBookFile(page.file, diagnostics);
+    page_contents.push_back(content ? std::move(*content) : Bytes());
+  }
+
+  if (book.settings) {
+    if (const std::optional<Bytes> text = ReadBookFile(*book.settings, diagnostics)) {
+      CheckSettings(book, *text, page_names, diagnostics);
+      records.push_back({Bytes(kSettingsRecord), *text});  // byte for byte as written
+    }
+  }
+  if (book.outline) {
+    if (const std::optional<Bytes> text = ReadBookFile(*book.outline, diagnostics)) {
+      const std::vector<OutlineEntry> entries =
+          ParseTocOutline(*text, book.outline->disk_path, diagnostics);
+      CheckOutlinePages(*book.outline, entries, page_names, diagnostics);
+      records.push_back({Bytes(kTocRecord), WriteTocStream(OutlineToTocTree(entries))});
+    }
+  }
+
+  if (std::optional<Bytes> picture = ReadBmp(book.splash_picture, diagnostics)) {
+    records.push_back({Bytes(kSplashPictureRecord), std::move(*picture)});
+  }
+  if (book.splash_seconds) {
+    if (std::optional<Bytes> seconds = ReadSplashSeconds(*book.splash_seconds, diagnostics)) {
+      records.push_back({Bytes(kSplashSecondsRecord), std::move(*seconds)});
+    }
+    if (!book.splash_picture) {
+      diagnostics.warning(book.splash_seconds->disk_path,
+                          "there is no splash/picture.bmp, so the splash shows nothing");
+    }
+  } else if (book.splash_picture) {
+    diagnostics.warning(book.splash_picture->disk_path,
+                        "there is no splash/seconds.txt, so the viewer shows no splash");
+  }
+  if (std::optional<Bytes> logo = ReadBmp(book.logo, diagnostics)) {
+    records.push_back({Bytes(kLogoRecord), std::move(*logo)});
+  }
+  for (size_t i = 0; i < book.buttons.size(); ++i) {
+    if (std::optional<Bytes> picture = ReadBmp(book.buttons[i], diagnostics)) {
+      records.push_back({"B" + std::to_string(i + 1) + ".KUVE", std::move(*picture)});
+    }
+  }
+
+  for (size_t i = 0; i < book.pages.size(); ++i) {
+    CheckPageLinks(book.pages[i], page_contents[i], page_names, diagnostics);
+  }
+  if (diagnostics.has_errors()) return std::nullopt;
+  for (size_t i = 0; i < book.pages.size(); ++i) {
+    records.push_back({book.pages[i].record_name, std::move(page_contents[i])});
+  }
+  return records;
+}
+
+BookArchive WriteBookArchive(const std::vector<BookRecord>& records) {
+  BookArchive archive;
+  for (const BookRecord& record : records) {
+    archive.record_offsets.push_back(archive.bytes.size());
+    AppendRawRecord(archive.bytes, record.name, CompressRecord(record.name, record.content));
+  }
+  return archive;
+}
+
+}  // namespace ebook

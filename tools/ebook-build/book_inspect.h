@@ -1,0 +1,26 @@
+#pragma once
+// Looking into a built book with the viewer's own reader: list, verify and extract its records.
+
+#include <ostream>
+#include <string>
+
+#include "ebook-build/diagnostics.h"
+
+namespace ebook {
+
+// One line per record in archive order: name, compressed size and inflated size, separated by
+// tabs. A size that cannot be had is "-" (and reported). False when something was reported as an
+// error.
+bool ListBook(const std::string& book, std::ostream& out, Diagnostics& diagnostics);
+
+// Every record inflates and is found by the viewer's lookup at its own place (a second record of
+// a name is only a warning), and the settings record is there. Warns about a table of contents
+// that names missing pages and about names the viewer would not extract. Prints a summary line.
+bool VerifyBook(const std::string& book, std::ostream& out, Diagnostics& diagnostics);
+
+// Writes every record, the book's own records too, below `folder` (created when missing), with
+// its subfolders. Names that would leave the folder are refused. False when anything failed.
+bool ExtractBook(const std::string& book, const std::string& folder, std::ostream& out,
+                 Diagnostics& diagnostics);
+
+}  // namespace ebook

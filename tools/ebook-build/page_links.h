@@ -1,0 +1,37 @@
+#pragma once
+// The links of a book's HTML pages and the records they lead to, as the viewer would request them.
+
+#include <string_view>
+#include <vector>
+
+#include "units/byte_text.h"
+
+namespace ebook {
+
+struct PageLink {
+  Bytes target;  // the attribute's value as written
+  int line = 0;  // 1-based line of the value
+};
+
+// Every href and src attribute (any letter case) of the page's tags, in page order. Comments and
+// the insides of script and style elements are passed over.
+std::vector<PageLink> FindPageLinks(std::string_view html);
+
+enum class LinkKind {
+  kIgnored,  // needs no file of the book: a web address, a fragment, a command link, the page
+             // itself
+  kRecord,   // names the record in `record_name`
+  kOutside,  // climbs above the book's top folder
+};
+
+struct ResolvedLink {
+  LinkKind kind = LinkKind::kIgnored;
+  Bytes record_name;
+};
+
+// Resolves `target` against the folder of the page `page_record_name`: "?query" and "#fragment"
+// are cut off, "%20" becomes a blank, "\" a "/", "." and ".." pieces are applied, and the result is
+// upper-cased (a-z) as the viewer's lookup does. "http://ebook/..." names a record from the top.
+ResolvedLink ResolvePageLink(std::string_view page_record_name, std::string_view target);
+
+}  // namespace ebook
