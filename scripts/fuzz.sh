@@ -24,7 +24,7 @@ printf 'http://ebook/MY%%20PAGE.HTM\0#1!#MY PAGE.HTM\xb6x!2!#MY PAGE.HTM' >"$see
 
 mkdir -p "$dir/crashes"
 status=0
-for target in archive:archive settings:settings toc_stream:toc protocol:protocol; do
+for target in archive:archive settings:settings toc_stream:toc protocol:protocol builder:archive; do
   name=fuzz_${target%%:*}
   corpus=$dir/corpus/$name
   mkdir -p "$corpus"

@@ -1,0 +1,48 @@
+// Arbitrary files given to the builder's list, verify and extract: they report, never crash, and
+// extraction writes nothing beside its folder.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "ebook-build/book_inspect.h"
+#include "platform/os_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+const fs::path& Sandbox() {
+  static const fs::path sandbox = [] {
+    fs::path path = fs::temp_directory_path() / ("ebook-fuzz-builder-" + std::to_string(getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+    return path;
+  }();
+  return sandbox;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const fs::path book = Sandbox() / "book";
+  const fs::path out = Sandbox() / "out";
+  ebook::WriteWholeFile(book.string(), std::string(reinterpret_cast<const char*>(bytes), size));
+  std::ostringstream text;
+  ebook::Diagnostics diagnostics;
+  ebook::ListBook(book.string(), text, diagnostics);
+  ebook::VerifyBook(book.string(), text, diagnostics);
+  ebook::ExtractBook(book.string(), out.string(), text, diagnostics);
+  for (const auto& entry : fs::directory_iterator(Sandbox())) {
+    Check(entry.path() == book || entry.path() == out);
+  }
+  fs::remove_all(out);
+  return 0;
+}
