@@ -13,9 +13,9 @@ cmake --build "$dir" -j"$(nproc)"
 # Seeds: the sample book as a whole, its settings text and its table-of-contents stream.
 seeds=$dir/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"/{archive,settings,toc,protocol}
-if [ -x build/bin/ebook-build ] && [ -f build/sample-book ]; then
-  cp build/sample-book "$seeds/archive/"
-  build/bin/ebook-build extract build/sample-book "$seeds/book" >/dev/null
+if [ -x build/bin/ebook-build ] && [ -x build/bin/ebook ]; then
+  build/bin/ebook-build build examples/sample-book -o "$seeds/archive/sample-book"
+  build/bin/ebook-build extract "$seeds/archive/sample-book" "$seeds/book" >/dev/null
   cp "$seeds/book/XSE1.KUVE" "$seeds/settings/" 2>/dev/null || true
   cp "$seeds/book/XTOC.KUVE" "$seeds/toc/" 2>/dev/null || true
 fi
