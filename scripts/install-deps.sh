@@ -7,6 +7,9 @@ packages=(
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
+  # the viewer: Qt Widgets with the web engine, and Xvfb to run it without a display
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  libgl1-mesa-dri fonts-dejavu-core xvfb xauth
   clang libclang-rt-14-dev
 )
 

@@ -1,25 +1,81 @@
-// The viewer's entry. The window comes next; for now the program opens its own book and lists
-// what it carries, so a built book can be checked from the command line.
+// The viewer's entry: the start-up steps of every module, then the main body.
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
+#include <QApplication>
+#include <QPointer>
+
+#include "platform/application_layer.h"
+#include "platform/message_boxes.h"
+#include "protocol/te_protocol.h"
 #include "units/exe_image.h"
-#include "units/record_walk.h"
+#include "units/self_replacement.h"
+#include "viewer/bb1.h"
+#include "viewer/bb2.h"
+#include "viewer/qt_text.h"
+#include "viewer/splash_screen.h"
+#include "viewer/window_screenshot.h"
 
-int main() {
+namespace {
+
+int RunMainBody(const ebook::TeProtocolFactory& factory, const std::vector<std::string>& args) {
+  ebook::LoadExeImage();
+  ebook::Bytes seconds;
+  ebook::GetRecord("XSEI.KUVE", seconds);
+  const bool show_splash = !seconds.empty();
+
+  QPointer<ebook::TSplashScreen> splash;
+  if (show_splash) {
+    splash = new ebook::TSplashScreen();
+    splash->resize(splash->PictureSize());
+    splash->CentreOnScreen();
+    splash->show();
+    splash->raise();
+  }
+  // The application's initialisation registers no class object here: the factory is handed to
+  // the main window directly.
+  if (splash) splash->repaint();
+  ebook::SetApplicationTitle(QString());
+
+  ebook::TBB1 main_form(factory, args);
+  QObject::connect(&main_form, &ebook::TBB1::Closed, qApp, &QCoreApplication::quit);
+  ebook::TBB2 about_box;
+  const QString screenshot = qEnvironmentVariable(ebook::kScreenshotVariable);
+  if (!screenshot.isEmpty()) ebook::ArrangeScreenshot(main_form, screenshot);
+  main_form.ShowAsDesigned();
+
+  // A quit already taken during the window's creation ends the program before its loop.
+  if (!ebook::Terminated()) QApplication::exec();
+  delete splash.data();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ebook::PrepareEngineProcess();
+  QApplication app(argc, argv);
+  // Closing the main window ends the program, whatever else is still open.
+  QApplication::setQuitOnLastWindowClosed(false);
+  // What Qt leaves of the command line after taking its own options.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!qEnvironmentVariableIsEmpty(ebook::kScreenshotVariable))
+    ebook::SetMessageBoxMode(ebook::HasDisplay() ? ebook::MessageBoxMode::kAutoDismiss
+                                                 : ebook::MessageBoxMode::kEcho);
   try {
-    ebook::LoadExeImage();
-    ebook::RecordWalk walk(ebook::ExeImage());
-    ebook::WalkedRecord record;
-    size_t count = 0;
-    while (walk.next(record)) {
-      std::printf("%.*s\n", static_cast<int>(record.name.size()), record.name.data());
-      ++count;
-    }
-    std::printf("%zu records\n", count);
-    return 0;
+    if (ebook::RunArchiveStartupStep(args, ebook::ProcessMessages) ==
+        ebook::StartupOutcome::kQuitRequested)
+      ebook::PostQuitMessage();
+    const ebook::TeProtocolFactory factory;
+    return RunMainBody(factory, args);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "ebook: %s\n", error.what());
+    if (ebook::HasDisplay()) {
+      ebook::SetMessageBoxMode(ebook::MessageBoxMode::kShow);
+      ebook::ShowErrorBox(ebook::ApplicationTitle(), ebook::BookText(error.what()));
+    }
     return 1;
   }
 }

@@ -1,0 +1,73 @@
+#include "platform/application_layer.h"
+
+#include <unistd.h>
+
+#include <optional>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMetaObject>
+
+#include "platform/page_address.h"
+
+namespace ebook {
+namespace {
+
+std::optional<QString>& StoredTitle() {
+  static std::optional<QString> title;
+  return title;
+}
+
+bool& TerminatedFlag() {
+  static bool terminated = false;
+  return terminated;
+}
+
+}  // namespace
+
+void PrepareEngineProcess() {
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // The engine shares one GL context with the widgets; it must be asked for before the application.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  RegisterPageScheme();
+}
+
+QString ApplicationTitle() {
+  if (StoredTitle()) return *StoredTitle();
+  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+void SetApplicationTitle(const QString& title) {
+  StoredTitle() = title;
+  // Qt's own dialogs and the window list use the display name.
+  QGuiApplication::setApplicationDisplayName(title);
+}
+
+void ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void PostQuitMessage() {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        TerminatedFlag() = true;
+        QCoreApplication::exit(0);
+      },
+      Qt::QueuedConnection);
+}
+
+bool Terminated() {
+  return TerminatedFlag();
+}
+void ResetTerminated() {
+  TerminatedFlag() = false;
+}
+
+bool HasDisplay() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+}  // namespace ebook

@@ -1,0 +1,32 @@
+#pragma once
+// Stands in for the class library's application object: process set-up for the engine, the
+// application's title, the message pump and a quit request that may come before the loop runs.
+
+#include <QString>
+
+namespace ebook {
+
+// Before QApplication exists: the engine's sandbox is switched off only when running as root
+// (Chromium refuses to start there with it), and the internal page scheme is registered.
+void PrepareEngineProcess();
+
+// The application's title (task bar text, caption of message boxes); until set, the program's
+// file name without its extension.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
+// Handles all pending events once.
+void ProcessMessages();
+
+// Posts a quit request. The first event handling after it takes it: it ends every running event
+// loop, and Terminated() is true from then on, so a message loop that has not begun yet is not
+// entered at all.
+void PostQuitMessage();
+bool Terminated();
+// Back to the start state (tests run several start-ups in one process).
+void ResetTerminated();
+
+// False on the offscreen and minimal platforms, where nobody can see or answer a window.
+bool HasDisplay();
+
+}  // namespace ebook

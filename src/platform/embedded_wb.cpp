@@ -1,0 +1,72 @@
+#include "platform/embedded_wb.h"
+
+#include <QFile>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "platform/internet_session.h"
+#include "platform/page_address.h"
+
+namespace ebook {
+
+TEmbeddedWB::TEmbeddedWB(InternetSession& session, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new QWebEngineView(this);
+  // The page belongs to the view, so it goes with it, always before the session's profile.
+  page_ = new QWebEnginePage(session.profile(), view_);
+  view_->setPage(page_);
+  layout->addWidget(view_);
+
+  connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+    busy_ = true;
+    has_document_ = true;
+  });
+  connect(page_, &QWebEnginePage::urlChanged, this, [this] { ReportHistoryState(); });
+  connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {
+    busy_ = false;
+    ReportHistoryState();
+    emit DocumentComplete(LocationURL());
+  });
+}
+
+TEmbeddedWB::~TEmbeddedWB() {
+  // Pages go before their profile: the view and its page are deleted here, not with the widget
+  // tree later.
+  delete view_;
+}
+
+void TEmbeddedWB::Navigate(const QString& url) {
+  busy_ = true;
+  has_document_ = true;
+  page_->load(QUrl(url));
+}
+
+void TEmbeddedWB::Navigate2(const QByteArray& url) {
+  busy_ = true;
+  has_document_ = true;
+  const QUrl address = url.startsWith('/') ? QUrl::fromLocalFile(QFile::decodeName(url))
+                                           : QUrl(QString::fromUtf8(url));
+  page_->load(address);
+}
+
+void TEmbeddedWB::Stop() {
+  page_->triggerAction(QWebEnginePage::Stop);
+}
+
+QString TEmbeddedWB::LocationURL() const {
+  return ReportedAddress(page_->url());
+}
+
+void TEmbeddedWB::UIActivate() {
+  if (has_document_) view_->setFocus();
+}
+
+void TEmbeddedWB::ReportHistoryState() {
+  emit CommandStateChange(CSC_NAVIGATEFORWARD, page_->history()->canGoForward());
+  emit CommandStateChange(CSC_NAVIGATEBACK, page_->history()->canGoBack());
+}
+
+}  // namespace ebook

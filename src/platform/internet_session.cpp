@@ -1,0 +1,59 @@
+#include "platform/internet_session.h"
+
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include "platform/page_address.h"
+#include "platform/page_request_interceptor.h"
+#include "platform/page_scheme_handler.h"
+
+namespace ebook {
+
+QString UserAgentWith(const QString& user_agent, const QString& word) {
+  const qsizetype open = user_agent.indexOf(QLatin1Char('('));
+  const qsizetype close = open < 0 ? -1 : user_agent.indexOf(QLatin1Char(')'), open);
+  if (close < 0) return user_agent + QLatin1String(" (") + word + QLatin1Char(')');
+  QString result = user_agent;
+  result.insert(close, QLatin1String("; ") + word);
+  return result;
+}
+
+InternetSession::InternetSession()
+    : profile_(new QWebEngineProfile()), interceptor_(std::make_unique<PageRequestInterceptor>()) {
+  profile_->setHttpCacheType(QWebEngineProfile::NoCache);
+  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  profile_->setHttpUserAgent(UserAgentWith(profile_->httpUserAgent(), QStringLiteral("eDevo")));
+  QWebEngineSettings* settings = profile_->settings();
+  settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+  profile_->setUrlRequestInterceptor(interceptor_.get());
+}
+
+InternetSession::~InternetSession() {
+  profile_->setUrlRequestInterceptor(nullptr);
+  if (handler_) profile_->removeUrlSchemeHandler(handler_.get());
+  delete profile_;
+}
+
+void InternetSession::RegisterNameSpace(const TeProtocolFactory& factory, std::string_view scheme) {
+  if (scheme != "http" || handler_) return;
+  handler_ = std::make_unique<PageSchemeHandler>(factory);
+  registered_factory_ = &factory;
+  profile_->installUrlSchemeHandler(kPageScheme, handler_.get());
+  interceptor_->set_claims_book_pages(true);
+}
+
+void InternetSession::UnregisterNameSpace(const TeProtocolFactory& factory,
+                                          std::string_view scheme) {
+  if (scheme != "http" || !handler_ || registered_factory_ != &factory) return;
+  interceptor_->set_claims_book_pages(false);
+  profile_->removeUrlSchemeHandler(handler_.get());
+  handler_.reset();
+  registered_factory_ = nullptr;
+}
+
+void InternetSession::SetPageFolder(const std::string& folder) {
+  interceptor_->set_page_folder(folder);
+}
+
+}  // namespace ebook

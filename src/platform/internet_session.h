@@ -1,0 +1,50 @@
+#pragma once
+// Stands in for the process's URL-moniker session: it owns the browser's engine profile and the
+// two stand-ins that deliver pages through it (the http://ebook/ namespace and the case-blind
+// file lookup inside the extracted page folder). It outlives every page made on its profile.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+class QWebEngineProfile;
+
+namespace ebook {
+
+class TeProtocolFactory;
+class PageRequestInterceptor;
+class PageSchemeHandler;
+
+class InternetSession {
+ public:
+  // An off-the-record profile of its own: no HTTP cache, pictures and scripts on, "eDevo" in the
+  // user agent.
+  InternetSession();
+  ~InternetSession();
+  InternetSession(const InternetSession&) = delete;
+  InternetSession& operator=(const InternetSession&) = delete;
+
+  QWebEngineProfile* profile() const { return profile_; }
+
+  // From now on every http://ebook/ address is served by handlers that `factory` makes. Only the
+  // scheme "http" is served this way; the factory must outlive the registration.
+  void RegisterNameSpace(const TeProtocolFactory& factory, std::string_view scheme);
+  void UnregisterNameSpace(const TeProtocolFactory& factory, std::string_view scheme);
+  bool NameSpaceRegistered() const { return handler_ != nullptr; }
+
+  // Extraction: file links inside `folder` that differ from a file only in letter case open it.
+  void SetPageFolder(const std::string& folder);
+
+ private:
+  QWebEngineProfile* profile_ = nullptr;
+  std::unique_ptr<PageRequestInterceptor> interceptor_;
+  std::unique_ptr<PageSchemeHandler> handler_;
+  const TeProtocolFactory* registered_factory_ = nullptr;
+};
+
+// The engine's user agent with `word` added inside its first pair of platform brackets.
+QString UserAgentWith(const QString& user_agent, const QString& word);
+
+}  // namespace ebook

@@ -1,0 +1,57 @@
+#include "platform/user_store.h"
+
+#include <memory>
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace ebook {
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Opened anew at every use, so that a changed XDG_CONFIG_HOME counts.
+std::unique_ptr<QSettings> OpenStore(const std::string& key_path) {
+#ifdef Q_OS_WIN
+  const size_t slash = key_path.find('/');
+  const std::string top = key_path.substr(0, slash);
+  const std::string sub = slash == std::string::npos ? std::string() : key_path.substr(slash + 1);
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, Text(top),
+                                     Text(sub));
+#else
+  return std::make_unique<QSettings>(UserStorePath(key_path), QSettings::IniFormat);
+#endif
+}
+
+}  // namespace
+
+QString UserStorePath(const std::string& key_path) {
+#ifdef Q_OS_WIN
+  return QStringLiteral("HKEY_CURRENT_USER\\Software\\") +
+         Text(key_path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+#else
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QLatin1Char('/') + Text(key_path) + QStringLiteral(".conf");
+#endif
+}
+
+std::optional<QString> ReadUserString(const std::string& key_path, std::string_view value_name) {
+  std::unique_ptr<QSettings> store = OpenStore(key_path);
+  if (store->status() != QSettings::NoError) return std::nullopt;
+  const QVariant value = store->value(Text(value_name));
+  if (!value.isValid()) return std::nullopt;
+  return value.toString();
+}
+
+bool WriteUserString(const std::string& key_path, std::string_view value_name,
+                     const QString& value) {
+  std::unique_ptr<QSettings> store = OpenStore(key_path);
+  if (store->status() != QSettings::NoError) return false;
+  store->setValue(Text(value_name), value);
+  store->sync();
+  return store->status() == QSettings::NoError;
+}
+
+}  // namespace ebook

@@ -1,0 +1,137 @@
+#pragma once
+// The main window TBB1: the toolbar strip, the side pane with the table of contents and the search,
+// and the browser control that shows the book's pages.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "platform/embedded_wb.h"
+#include "platform/internet_session.h"
+#include "platform/vcl_timer.h"
+#include "units/byte_text.h"
+#include "viewer/tree_view_ex.h"
+
+namespace ebook {
+
+class TeProtocolFactory;
+
+class TBB1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the window from the book in ExeImage (FormCreate runs here). `factory` makes the page
+  // protocol's handlers and must outlive the window; `arguments` are the program's command-line
+  // arguments after its name.
+  TBB1(const TeProtocolFactory& factory, std::vector<std::string> arguments,
+       QWidget* parent = nullptr);
+  ~TBB1() override;
+
+  // Shows the window with the placement its creation chose (minimised, maximised or normal).
+  void ShowAsDesigned();
+  // Whether FormCreate ran to its end (the empty-DATA end included).
+  bool CreationCompleted() const { return creation_completed_; }
+
+  // Published methods.
+  void set_toolbar(int width, int height);
+  void extract_olista();
+  void doregistry();
+  void bookmarkLAST();
+  // The one way pages are handed to the browser control.
+  void OpenPageURL(const Bytes& url);
+  void UIActivateDocument();
+
+  // Whether the splitter between the side pane and the browser is shown.
+  bool SplitterShown() const { return splitter_shown_; }
+  // Where the toolbar strip lies.
+  bool ToolbarAtBottom() const { return toolbar_at_bottom_; }
+
+  // Controls, by their form names. SpeedButton[n] is SpeedButton<n> (1 to 12; [0] is unused).
+  QFrame* Panel1 = nullptr;
+  std::array<QToolButton*, 13> SpeedButton{};
+  QLabel* Image1 = nullptr;
+  QFrame* Panel2 = nullptr;
+  QFrame* SearchPanel = nullptr;
+  QFrame* TocPanel = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  TEmbeddedWB* webbrowser1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  std::array<QIcon, 3> ImagesVST2;
+  VclTimer* Timer1 = nullptr;
+  TTreeViewEx* TOCtree = nullptr;
+  QLabel* TocLabel = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label4 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  TTreeViewEx* SearchTree = nullptr;
+
+  // Viewer state.
+  bool CanGoBack = false;
+  bool CanGoForward = false;
+  bool FirstDocumentComplete = false;
+  Bytes BaseURL;
+  Bytes BookmarkURL;
+  InternetSession& session() { return *session_; }
+
+ signals:
+  // After every document the browser control finished.
+  void DocumentCompleted();
+  // After FormClose, when the window has accepted to close.
+  void Closed();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  enum class Delivery { kNone, kExtraction, kProtocol };
+
+  void BuildControls();
+  void BuildToolbar();
+  void BuildSidePane();
+  void ApplyFrame();
+  void ShowSplitter(bool shown);
+  void MoveToolbarToBottom();
+  void SelectFirstNode();
+  void WaitWhileBusy();
+  Bytes FirstPage() const;
+  std::string BookmarkKey() const;
+
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void FormDestroy();
+  void Timer1Timer();
+  void TOCtreeChange();
+  void webbrowser1DocumentComplete();
+  void webbrowser1CommandStateChange(int command, bool enable);
+
+  const TeProtocolFactory& factory_;
+  std::vector<std::string> arguments_;
+  // Declared before every control: the browser's page must go before this profile.
+  std::unique_ptr<InternetSession> session_;
+  QVBoxLayout* layout_ = nullptr;
+  Delivery delivery_ = Delivery::kNone;
+  bool creation_completed_ = false;
+  bool splitter_shown_ = false;
+  bool toolbar_at_bottom_ = false;
+  bool destroyed_ = false;
+  Qt::WindowStates initial_state_ = Qt::WindowNoState;
+};
+
+}  // namespace ebook

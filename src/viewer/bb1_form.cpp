@@ -1,0 +1,274 @@
+// TBB1's controls as the form designs them, and the toolbar's make-up.
+#include <algorithm>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+
+#include "settings/devo_settings.h"
+#include "viewer/bb1.h"
+#include "viewer/form_creation.h"
+#include "viewer/toolbar_layout.h"
+
+namespace ebook {
+namespace {
+
+// The strip keeps its logo at its right end, the full height of the strip.
+class ToolbarStrip : public QFrame {
+ public:
+  using QFrame::QFrame;
+  QLabel* logo = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    if (logo) logo->setGeometry(width() - logo->width(), 0, logo->width(), height());
+  }
+};
+
+// The built-in logo: a closed book.
+QPixmap BuiltInLogo() {
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(40, 60, 110), 2));
+  painter.setBrush(QColor(70, 110, 180));
+  painter.drawRoundedRect(QRectF(6, 3, 20, 26), 2, 2);
+  painter.setBrush(Qt::white);
+  painter.drawRect(QRectF(22, 5, 4, 22));
+  painter.setPen(QPen(Qt::white, 2));
+  painter.drawLine(QPointF(10, 10), QPointF(19, 10));
+  return picture;
+}
+
+QStyle::StandardPixmap BuiltInButtonPicture(int button) {
+  switch (button) {
+    case 1:
+      return QStyle::SP_ArrowBack;
+    case 2:
+      return QStyle::SP_ArrowForward;
+    case 3:
+      return QStyle::SP_BrowserReload;
+    case 4:
+      return QStyle::SP_DirHomeIcon;
+    case 5:
+      return QStyle::SP_BrowserStop;
+    case 6:
+      return QStyle::SP_FileDialogContentsView;
+    case 7:
+      return QStyle::SP_DialogSaveButton;
+    case 8:
+      return QStyle::SP_MessageBoxInformation;
+    case 9:
+      return QStyle::SP_DialogCloseButton;
+    default:
+      return QStyle::SP_FileDialogListView;
+  }
+}
+
+constexpr const char* kDesignedCaptions[13] = {"",     "Back",   "Next",   "Reload", "Home",
+                                               "Stop", "Search", "Print",  "About",  "Exit",
+                                               "X",    "X",      "Content"};
+
+QToolButton* MakeSpeedButton(int number, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QStringLiteral("SpeedButton%1").arg(number));
+  button->setText(QString::fromLatin1(kDesignedCaptions[number]));
+  button->setAutoRaise(true);
+  return button;
+}
+
+}  // namespace
+
+TBB1::TBB1(const TeProtocolFactory& factory, std::vector<std::string> arguments, QWidget* parent)
+    : QWidget(parent),
+      factory_(factory),
+      arguments_(std::move(arguments)),
+      session_(std::make_unique<InternetSession>()) {
+  setObjectName(QStringLiteral("BB1"));
+  setWindowTitle(QStringLiteral("eDevo"));
+  BuildControls();
+  creation_completed_ = RunCreationEvent([this] { FormCreate(); });
+}
+
+TBB1::~TBB1() {
+  FormDestroy();
+}
+
+void TBB1::BuildControls() {
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  BuildToolbar();
+  layout_->addWidget(Panel1);
+
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setChildrenCollapsible(false);
+  BuildSidePane();
+  Splitter1->addWidget(Panel2);
+  webbrowser1 = new TEmbeddedWB(*session_, Splitter1);
+  webbrowser1->setObjectName(QStringLiteral("webbrowser1"));
+  Splitter1->addWidget(webbrowser1);
+  Splitter1->setStretchFactor(0, 0);
+  Splitter1->setStretchFactor(1, 1);
+  ShowSplitter(false);
+  layout_->addWidget(Splitter1, 1);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->hide();
+
+  QStyle* style = QApplication::style();
+  ImagesVST2 = {style->standardIcon(QStyle::SP_DirClosedIcon),
+                style->standardIcon(QStyle::SP_DirOpenIcon),
+                style->standardIcon(QStyle::SP_FileIcon)};
+
+  Timer1 = new VclTimer(this);
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+
+  connect(webbrowser1, &TEmbeddedWB::DocumentComplete, this,
+          [this] { webbrowser1DocumentComplete(); });
+  connect(webbrowser1, &TEmbeddedWB::CommandStateChange, this,
+          [this](int command, bool enable) { webbrowser1CommandStateChange(command, enable); });
+  // The selection, not the current item: a tree that gets the focus makes its first item current
+  // without selecting it, and that must open nothing.
+  connect(TOCtree, &QTreeWidget::itemSelectionChanged, this, [this] { TOCtreeChange(); });
+}
+
+void TBB1::BuildToolbar() {
+  auto* strip = new ToolbarStrip(this);
+  Panel1 = strip;
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameShape(QFrame::NoFrame);
+  Panel1->setFixedHeight(50);
+  QStyle* style = QApplication::style();
+  for (int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
+    QToolButton* button = MakeSpeedButton(number, Panel1);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIcon(style->standardIcon(BuiltInButtonPicture(number)));
+    button->setIconSize(QSize(16, 16));
+    button->move(0, 1);
+    button->hide();
+    SpeedButton[number] = button;
+  }
+  Image1 = new QLabel(Panel1);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setPixmap(BuiltInLogo());
+  Image1->setAlignment(Qt::AlignCenter);
+  Image1->setCursor(Qt::PointingHandCursor);
+  Image1->resize(48, 50);
+  strip->logo = Image1;
+}
+
+void TBB1::BuildSidePane() {
+  Panel2 = new QFrame(Splitter1);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Panel2->setFrameShape(QFrame::NoFrame);
+  Panel2->setMinimumWidth(163);
+  Panel2->resize(240, Panel2->height());
+  auto* pane = new QVBoxLayout(Panel2);
+  pane->setContentsMargins(2, 2, 2, 2);
+
+  TocPanel = new QFrame(Panel2);
+  TocPanel->setObjectName(QStringLiteral("TocPanel"));
+  auto* toc = new QVBoxLayout(TocPanel);
+  toc->setContentsMargins(0, 0, 0, 0);
+  auto* toc_head = new QHBoxLayout();
+  TocLabel = new QLabel(QStringLiteral("Table of Contents"), TocPanel);
+  TocLabel->setObjectName(QStringLiteral("TocLabel"));
+  QFont bold = TocLabel->font();
+  bold.setBold(true);
+  TocLabel->setFont(bold);
+  SpeedButton[11] = MakeSpeedButton(11, TocPanel);
+  SpeedButton[11]->setToolTip(QStringLiteral("Close"));
+  toc_head->addWidget(TocLabel, 1);
+  toc_head->addWidget(SpeedButton[11]);
+  toc->addLayout(toc_head);
+  auto* toc_bevel = new QFrame(TocPanel);
+  toc_bevel->setFrameShape(QFrame::HLine);
+  toc->addWidget(toc_bevel);
+  TOCtree = new TTreeViewEx(TocPanel);
+  TOCtree->setObjectName(QStringLiteral("TOCtree"));
+  toc->addWidget(TOCtree, 1);
+
+  SearchPanel = new QFrame(Panel2);
+  SearchPanel->setObjectName(QStringLiteral("SearchPanel"));
+  auto* search = new QVBoxLayout(SearchPanel);
+  search->setContentsMargins(0, 0, 0, 0);
+  SpeedButton[10] = MakeSpeedButton(10, SearchPanel);
+  search->addWidget(SpeedButton[10], 0, Qt::AlignRight);
+  Label4 = new QLabel(SearchPanel);
+  Label4->setObjectName(QStringLiteral("Label4"));
+  search->addWidget(Label4);
+  Button2 = new QPushButton(SearchPanel);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  search->addWidget(Button2);
+  auto* search_bevel = new QFrame(SearchPanel);
+  search_bevel->setFrameShape(QFrame::HLine);
+  search->addWidget(search_bevel);
+  Label1 = new QLabel(SearchPanel);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  search->addWidget(Label1);
+  Edit1 = new QLineEdit(SearchPanel);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  search->addWidget(Edit1);
+  Button1 = new QPushButton(SearchPanel);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  search->addWidget(Button1);
+  Label2 = new QLabel(SearchPanel);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  search->addWidget(Label2);
+  SearchTree = new TTreeViewEx(SearchPanel);
+  SearchTree->setObjectName(QStringLiteral("SearchTree"));
+  search->addWidget(SearchTree, 1);
+
+  pane->addWidget(TocPanel);
+  pane->addWidget(SearchPanel);
+  TocPanel->hide();
+  SearchPanel->hide();
+  Panel2->hide();
+}
+
+void TBB1::ShowSplitter(bool shown) {
+  splitter_shown_ = shown;
+  Splitter1->setHandleWidth(shown ? 5 : 0);
+}
+
+void TBB1::MoveToolbarToBottom() {
+  layout_->removeWidget(Panel1);
+  layout_->addWidget(Panel1);
+  toolbar_at_bottom_ = true;
+}
+
+void TBB1::ShowAsDesigned() {
+  if (initial_state_ & Qt::WindowMinimized) {
+    showMinimized();
+  } else if (initial_state_ & Qt::WindowMaximized) {
+    showMaximized();
+  } else {
+    show();
+  }
+}
+
+// The colours, the logo and the book's button pictures come with the toolbar's own work.
+void TBB1::set_toolbar(int width, int height) {
+  if (DataFlag(19) == '1') {
+    Panel1->hide();
+    Panel1->setEnabled(false);
+    return;
+  }
+  Panel1->setFixedHeight(std::max(0, height + 6));
+  for (int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12})
+    SpeedButton[number]->resize(std::max(0, width), std::max(0, height));
+  for (const ToolbarPlace& place : LayoutToolbar(DevoSettings().DATA, width)) {
+    QToolButton* button = SpeedButton[place.button];
+    button->move(place.left, 1);
+    button->show();
+  }
+}
+
+}  // namespace ebook

@@ -1,0 +1,111 @@
+// TBB1 on screen: showing, the browser's events, closing with the bookmark, and destruction.
+#include <cstdio>
+
+#include <QCloseEvent>
+
+#include "platform/application_layer.h"
+#include "platform/message_boxes.h"
+#include "platform/user_store.h"
+#include "settings/devo_settings.h"
+#include "units/temp_page_folder.h"
+#include "viewer/bb1.h"
+#include "viewer/bookmark_key.h"
+#include "viewer/qt_text.h"
+
+namespace ebook {
+
+void TBB1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FormShow();
+}
+
+void TBB1::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+  emit Closed();
+}
+
+void TBB1::FormShow() {
+  UIActivateDocument();
+}
+
+void TBB1::FormClose() {
+  if (DataFlag(27) == '1') Timer1->setEnabled(false);
+  if (DevoSettings().bookmark) bookmarkLAST();
+  if (!DevoSettings().close.empty())
+    ShowMessageBox(ApplicationTitle(), BookText(DevoSettings().close));
+}
+
+// The window must close even when the store cannot be written; the reader is told on stderr.
+void TBB1::bookmarkLAST() {
+  const std::string key = BookmarkKey();
+  if (!WriteUserString(key, kBookmarkValueName, webbrowser1->LocationURL()))
+    std::fprintf(stderr, "ebook: the bookmark could not be written to %s\n",
+                 UserStorePath(key).toLocal8Bit().constData());
+}
+
+void TBB1::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  // The controls outlive this object's own part while the widget tree is freed.
+  disconnect(TOCtree, nullptr, this, nullptr);
+  Timer1->setEnabled(false);
+  if (webbrowser1) {
+    webbrowser1->Stop();
+    delete webbrowser1;
+    webbrowser1 = nullptr;
+  }
+  switch (delivery_) {
+    case Delivery::kProtocol:
+      session_->UnregisterNameSpace(factory_, "http");
+      break;
+    case Delivery::kExtraction:
+      if (!BaseURL.empty() && !RemoveTempPageFolder(BaseURL))
+        std::fprintf(stderr, "ebook: the page folder %s could not be removed\n", BaseURL.c_str());
+      break;
+    case Delivery::kNone:
+      break;
+  }
+}
+
+void TBB1::OpenPageURL(const Bytes& url) {
+  if (!webbrowser1) return;
+  if (DataFlag(18) == '1') {
+    webbrowser1->Navigate2(ToQByteArray(url));
+  } else {
+    webbrowser1->Navigate(BookText(url));
+  }
+}
+
+void TBB1::UIActivateDocument() {
+  if (webbrowser1) webbrowser1->UIActivate();
+}
+
+// The automatic page advance belongs to the navigation's own work; nothing happens yet.
+void TBB1::Timer1Timer() {}
+
+void TBB1::TOCtreeChange() {
+  const QList<QTreeWidgetItem*> selected = TOCtree->selectedItems();
+  const TocNode* node = selected.isEmpty() ? nullptr : TOCtree->NodeOf(selected.front());
+  if (node) {
+    const std::optional<Bytes> name = TocPageName(node->data);
+    if (name) OpenPageURL(BaseURL + Bytes(TrimBlankAndControl(*name)));
+  }
+  if (FirstDocumentComplete && !TocPanel->isHidden()) TOCtree->setFocus();
+}
+
+void TBB1::webbrowser1DocumentComplete() {
+  UIActivateDocument();
+  if (!SearchPanel->isHidden()) SearchTree->setFocus();
+  if (FirstDocumentComplete && !TocPanel->isHidden()) TOCtree->setFocus();
+  FirstDocumentComplete = true;
+  emit DocumentCompleted();
+}
+
+void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
+  if (DataFlag(20) != '0') return;
+  if (command == CSC_NAVIGATEFORWARD) CanGoForward = enable;
+  if (command == CSC_NAVIGATEBACK) CanGoBack = enable;
+}
+
+}  // namespace ebook

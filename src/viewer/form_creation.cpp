@@ -1,0 +1,22 @@
+#include "viewer/form_creation.h"
+
+#include <exception>
+
+#include "platform/application_layer.h"
+#include "platform/message_boxes.h"
+#include "viewer/error_box_text.h"
+#include "viewer/qt_text.h"
+
+namespace ebook {
+
+bool RunCreationEvent(const std::function<void()>& creation_event) {
+  try {
+    creation_event();
+    return true;
+  } catch (const std::exception& error) {
+    ShowErrorBox(ApplicationTitle(), BookText(ErrorBoxText(error.what())));
+    return false;
+  }
+}
+
+}  // namespace ebook

@@ -1,0 +1,64 @@
+#include "viewer/splash_screen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/bitmap_picture.h"
+#include "units/exe_image.h"
+#include "units/memory_stream.h"
+#include "viewer/form_creation.h"
+#include "viewer/splash_interval.h"
+
+namespace ebook {
+
+TSplashScreen::TSplashScreen(std::function<void()> load_image, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      load_image_(load_image ? std::move(load_image) : std::function<void()>(LoadExeImage)) {
+  setObjectName(QStringLiteral("SplashScreen"));
+  setWindowTitle(QStringLiteral("SplashScreen"));
+  resize(105, 35);
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(rect());
+  Timer1 = new VclTimer(this);
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+  RunCreationEvent([this] { FormCreate(); });
+  CentreOnScreen();
+  show();
+}
+
+QSize TSplashScreen::PictureSize() const {
+  const QPixmap picture = Image1->pixmap();
+  return picture.isNull() ? QSize(0, 0) : picture.size();
+}
+
+void TSplashScreen::CentreOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->geometry();
+  move(area.center() - QPoint(width() / 2, height() / 2));
+  Image1->setGeometry(rect());
+}
+
+void TSplashScreen::FormCreate() {
+  load_image_();
+  Bytes picture;
+  GetRecord("XSE0.KUVE", picture);
+  GetRecord("XSEI.KUVE", seconds_text_);
+  Timer1->setInterval(SplashIntervalMs(seconds_text_));
+  Timer1->setEnabled(true);
+  if (!picture.empty()) {
+    MemoryStream stream;
+    StringToStream(picture, stream);
+    Image1->setPixmap(LoadBitmapPicture(stream.bytes()));
+  }
+}
+
+void TSplashScreen::Timer1Timer() {
+  // The form goes once this event has returned; its timer must not fire again before that.
+  Timer1->setEnabled(false);
+  hide();
+  deleteLater();
+}
+
+}  // namespace ebook

@@ -1,0 +1,104 @@
+// The ebook program itself, started as a book: its exit codes, the picture of its window, and the
+// quit that a replacing copy asks for before its window has come up.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QImage>
+#include <QProcess>
+
+#include "platform/os_files.h"
+#include "window_fixture.h"
+
+namespace ebook {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Program : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        fs::path(TestTempFolder()) /
+        ("program-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // The viewer with `book`'s archive appended, as the builder makes it.
+  fs::path WriteBook(const TestBook& book, const std::string& name) {
+    Bytes viewer;
+    EXPECT_TRUE(ReadWholeFile(EBOOK_VIEWER_PATH, viewer));
+    const fs::path path = folder_ / name;
+    EXPECT_TRUE(WriteWholeFile(path.string(), viewer + book.archive(), 0755));
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  struct Run {
+    int exit_code = -1;
+    QString errors;
+  };
+  Run Start(const fs::path& program, const QStringList& arguments, const QString& picture = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!picture.isEmpty()) environment.insert("EBOOK_SCREENSHOT", picture);
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(program.string()), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program;
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError())};
+  }
+
+  static TestBook Book() {
+    TestBook book = PagesBook();
+    book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.htm", "[cEve]", "width=400",
+                   "height=300", "[cInfo]", "title=Program book"});
+    return book;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(Program, PicturesItsWindowOnceTheFirstPageHasLoadedAndEndsWithZero) {
+  const fs::path book = WriteBook(Book(), "book");
+  const QString picture = QString::fromStdString((folder_ / "window.png").string());
+  const Run run = Start(book, {}, picture);
+  EXPECT_EQ(run.exit_code, 0) << run.errors.toStdString();
+  QImage image(picture);
+  ASSERT_FALSE(image.isNull()) << run.errors.toStdString();
+  EXPECT_EQ(image.size(), QSize(400, 300));
+}
+
+TEST_F(Program, ErrorInTheMainBodyEndsWithAReportAndNonZero) {
+  TestBook broken = PagesBook();
+  broken.AddCorrupt("XSEI.KUVE");
+  const Run run = Start(WriteBook(broken, "broken"), {});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.errors.contains("ebook: ")) << run.errors.toStdString();
+}
+
+// The copy named temp0a0.exe puts its image in place of the old copy, starts it with "deltemp"
+// and ends through the posted quit; the restarted copy removes temp0a0.exe, shows its first page
+// and closes (the picture variable is passed on to it).
+TEST_F(Program, ReplacingCopyQuitsAndTheRestartedCopyCleansUp) {
+  const fs::path old_copy = folder_ / "installed-book";
+  std::ofstream(old_copy) << "the old copy";
+  const fs::path replacer = WriteBook(Book(), "temp0a0.exe");
+  const QString picture = QString::fromStdString((folder_ / "restarted.png").string());
+  const Run run = Start(replacer, {QString::fromStdString(old_copy.string())}, picture);
+  EXPECT_EQ(run.exit_code, 0) << run.errors.toStdString();
+  Bytes replaced, image;
+  ASSERT_TRUE(ReadWholeFile(old_copy.string(), replaced));
+  ASSERT_TRUE(ReadWholeFile(replacer.string(), image) || !fs::exists(replacer));
+  EXPECT_GT(replaced.size(), 1000u);
+  EXPECT_TRUE(
+      WaitUntil([&] { return !fs::exists(replacer) && fs::exists(picture.toStdString()); }, 30000));
+  // The restarted copy ends by itself after its picture.
+  Pump(3000);
+}
+
+}  // namespace
+}  // namespace ebook

@@ -1,0 +1,264 @@
+// The window's creation from the book's settings, its messages, and a creation that fails.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "units/exe_image.h"
+#include "viewer/error_box_text.h"
+#include "window_fixture.h"
+
+namespace ebook {
+namespace {
+
+class Startup : public WindowTest {};
+
+constexpr int kToolbarButtons[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12};
+
+TEST_F(Startup, EmptyDataEndsStartUpAfterTheTitle) {
+  TestBook book = PagesBook();
+  book.Toc({{"One", "1.htm"}})
+      .Settings({"[cSettings]", "home=1.htm", "[cEve]", "start=never shown", "[cInfo]",
+                 "title=Empty data", "[cTool]", "BL1=Back", "[PFiles]", "UseTOC=1",
+                 "UseTOCauto=1"});
+  auto window = Open(book);
+  EXPECT_TRUE(window->CreationCompleted());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Empty data");
+  EXPECT_EQ(ApplicationTitle(), "Empty data");
+  EXPECT_EQ(window->SpeedButton[1]->text(), "Back");  // captions come before the end
+  for (int button : kToolbarButtons) EXPECT_TRUE(window->SpeedButton[button]->isHidden());
+  EXPECT_FALSE(window->Panel1->isHidden());
+  EXPECT_FALSE(window->Image1->isHidden());
+  EXPECT_TRUE(window->Panel2->isHidden());
+  EXPECT_FALSE(window->SplitterShown());
+  EXPECT_EQ(window->TOCtree->topLevelItemCount(), 0);
+  EXPECT_TRUE(RecordedMessages().empty());
+  Pump(300);
+  EXPECT_FALSE(window->webbrowser1->HasDocument());
+  EXPECT_TRUE(window->BaseURL.empty());
+  EXPECT_FALSE(window->Timer1->enabled());
+  window.reset();
+  EXPECT_TRUE(PageFoldersInTemp().empty());
+}
+
+TEST_F(Startup, CaptionIsTheTitleOrStaysAsDesigned) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* caption;
+  } cases[] = {
+      {{"[cInfo]", "title=My Book"}, "My Book"},
+      {{"[cInfo]", "title="}, "eDevo"},
+      {{"[cSettings]", "DATA=1"}, "VORPEX eDevo"},  // no title key: its default
+  };
+  for (const Case& c : cases) {
+    SetApplicationTitle("before");
+    TestBook book;
+    book.Settings(c.lines);
+    auto window = Open(book);
+    EXPECT_EQ(window->windowTitle(), c.caption);
+    EXPECT_EQ(ApplicationTitle(), std::string(c.caption) == "eDevo" ? "before" : c.caption);
+  }
+}
+
+TEST_F(Startup, ControlsTakeTheirTextsFromTheSettings) {
+  TestBook book = PagesBook();
+  book.Settings({"[cSettings]", "DATA=" + Data({{1, '1'}, {6, '1'}, {9, '1'}, {34, '1'}}),
+                 "home=1.htm", "[cTool]", "BL1=Go back", "BL6=Find", "BL10=Contents",
+                 "buttonwidth=40", "buttonheight=30", "[search]", "1=Look here:", "5=Shut"});
+  auto window = Open(book);
+  EXPECT_EQ(window->SpeedButton[1]->text(), "Go back");
+  EXPECT_EQ(window->SpeedButton[12]->text(), "Contents");
+  EXPECT_EQ(window->SpeedButton[2]->text(), "");  // an absent key gives an empty caption
+  EXPECT_EQ(window->Label4->text(), "Look here:");
+  EXPECT_EQ(window->Button2->text(), "Search this page");
+  EXPECT_EQ(window->Label1->text(), "Search all pages for:");
+  EXPECT_EQ(window->Button1->text(), "Find");
+  EXPECT_EQ(window->Label2->text(), "Search results:");
+  EXPECT_EQ(window->SpeedButton[10]->toolTip(), "Shut");
+  // The toolbar at the bottom, its three buttons side by side.
+  EXPECT_TRUE(window->ToolbarAtBottom());
+  EXPECT_GT(window->Panel1->y(), window->webbrowser1->mapTo(window.get(), QPoint(0, 0)).y());
+  EXPECT_EQ(window->Panel1->height(), 36);
+  EXPECT_EQ(window->SpeedButton[1]->geometry(), QRect(0, 1, 40, 30));
+  EXPECT_EQ(window->SpeedButton[6]->geometry(), QRect(41, 1, 40, 30));
+  EXPECT_EQ(window->SpeedButton[9]->geometry(), QRect(82, 1, 40, 30));
+  EXPECT_TRUE(window->SpeedButton[2]->isHidden());
+}
+
+TEST_F(Startup, NoToolbarHidesAndDisablesTheStrip) {
+  TestBook book = PagesBook();
+  book.Settings({"[cSettings]", "DATA=" + Data({{1, '1'}, {19, '1'}}), "home=1.htm"});
+  auto window = Open(book);
+  EXPECT_TRUE(window->Panel1->isHidden());
+  EXPECT_FALSE(window->Panel1->isEnabled());
+  EXPECT_TRUE(window->SpeedButton[1]->isHidden());
+}
+
+TEST_F(Startup, TableOfContentsPaneAtStart) {
+  TestBook book = PagesBook();
+  book.Toc({{"One", "1.htm"}, {"Heading", ""}, {"Two", "2.htm"}})
+      .Settings({"[cSettings]", "DATA=" + Data({}), "home=1.htm", "[PFiles]", "UseTOC=1",
+                 "UseTOCauto=1"});
+  auto window = Open(book);
+  EXPECT_FALSE(window->Panel2->isHidden());
+  EXPECT_FALSE(window->TocPanel->isHidden());
+  EXPECT_TRUE(window->SearchPanel->isHidden());
+  EXPECT_TRUE(window->SplitterShown());
+  ASSERT_EQ(window->TOCtree->topLevelItemCount(), 3);
+  EXPECT_EQ(window->TOCtree->topLevelItem(1)->text(0), "Heading");
+}
+
+TEST_F(Startup, StartAndCloseMessagesCarryTheTitle) {
+  TestBook book = PagesBook();
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.htm", "[cEve]", "start=Hello reader",
+                 "close=Goodbye", "[cInfo]", "title=Messages"});
+  auto window = Open(book);
+  ASSERT_EQ(RecordedMessages().size(), 1u);
+  EXPECT_EQ(RecordedMessages()[0].caption, "Messages");
+  EXPECT_EQ(RecordedMessages()[0].text, "Hello reader");
+  EXPECT_FALSE(RecordedMessages()[0].error);
+  ASSERT_TRUE(WaitForPage(*window));
+  window->close();
+  ASSERT_EQ(RecordedMessages().size(), 2u);
+  EXPECT_EQ(RecordedMessages()[1].caption, "Messages");
+  EXPECT_EQ(RecordedMessages()[1].text, "Goodbye");
+}
+
+// A corrupt table of contents fails its step: the error box, then the window all the same, with
+// nothing after that step done.
+TEST_F(Startup, FailingStepShowsTheErrorBoxAndTheWindowStillComesUp) {
+  TestBook book = PagesBook();
+  book.AddCorrupt("XTOC.KUVE")
+      .Settings({"[cSettings]", "DATA=" + Data({{18, '1'}, {27, '1'}}), "home=1.htm", "[cNav]",
+                 "interval=5", "[cEve]", "start=Before the failure", "[cInfo]", "title=Broken book",
+                 "[PFiles]", "UseTOC=1", "UseTOCauto=1"});
+  book.Use();
+  std::string expected;
+  try {
+    Bytes ignored;
+    GetRecord("XTOC.KUVE", ignored);
+  } catch (const std::exception& error) {
+    expected = ErrorBoxText(error.what());
+  }
+  ASSERT_FALSE(expected.empty());
+
+  auto window = Open(book);
+  EXPECT_FALSE(window->CreationCompleted());
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(RecordedMessages().size(), 2u);
+  EXPECT_EQ(RecordedMessages()[0].text, "Before the failure");
+  EXPECT_TRUE(RecordedMessages()[1].error);
+  EXPECT_EQ(RecordedMessages()[1].caption, "Broken book");
+  EXPECT_EQ(RecordedMessages()[1].text.toStdString(), expected);
+  EXPECT_EQ(window->windowTitle(), "Broken book");
+  EXPECT_TRUE(window->Panel2->isHidden());  // the pane step came after the failure
+  EXPECT_TRUE(window->BaseURL.empty());
+  EXPECT_TRUE(PageFoldersInTemp().empty());
+  EXPECT_FALSE(window->Timer1->enabled());
+  Pump(300);
+  EXPECT_FALSE(window->webbrowser1->HasDocument());
+}
+
+TEST_F(Startup, AdvanceTimerRunsFromTheEndOfStartUp) {
+  struct Case {
+    char position27;
+    const char* interval;
+    bool enabled;
+    uint32_t ms;
+    bool armed;
+  } cases[] = {
+      {'1', "3", true, 3000, true},
+      {'1', "0", true, 0, false},             // enabled, but an interval of 0 never fires
+      {'1', "-1", true, 4294966296u, false},  // past the platform timer's range: never fires
+      {'0', "3", false, 1000, false},         // interval not even read
+  };
+  for (const Case& c : cases) {
+    TestBook book = PagesBook();
+    book.Settings({"[cSettings]", "DATA=" + Data({{27, c.position27}}), "home=1.htm", "[cNav]",
+                   std::string("interval=") + c.interval});
+    auto window = Open(book);
+    EXPECT_EQ(window->Timer1->enabled(), c.enabled) << c.interval;
+    EXPECT_EQ(window->Timer1->interval(), c.ms) << c.interval;
+    EXPECT_EQ(window->Timer1->armed(), c.armed) << c.interval;
+    window->close();
+    EXPECT_FALSE(window->Timer1->enabled());
+  }
+}
+
+TEST_F(Startup, BorderPlacementAndCaptionButtons) {
+  const QPoint screen_centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  struct Case {
+    std::vector<std::pair<int, char>> flags;
+    bool tool;
+    Qt::WindowFlags present;
+    Qt::WindowFlags absent;
+    bool fixed;
+  } cases[] = {
+      {{{29, '0'}}, false, Qt::FramelessWindowHint, {}, false},
+      {{{29, '1'}, {30, '0'}, {31, '1'}, {32, '1'}, {33, '1'}},
+       false,
+       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint,
+       Qt::FramelessWindowHint,
+       true},
+      {{{29, '2'}, {30, '0'}, {31, '0'}, {32, '1'}, {33, '1'}},
+       false,
+       Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint,
+       Qt::WindowMinimizeButtonHint,
+       false},
+      {{{29, '2'}, {30, '0'}, {31, '1'}, {32, '1'}},  // 33 is '0': no system menu, no buttons
+       false,
+       Qt::WindowTitleHint,
+       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
+       false},
+      {{{29, '3'}, {30, '2'}}, true, {}, Qt::FramelessWindowHint, true},  // 30 is not read
+      {{{29, '4'}}, true, {}, Qt::FramelessWindowHint, false},
+  };
+  for (const Case& c : cases) {
+    TestBook book = PagesBook();
+    book.Settings({"[cSettings]", "DATA=" + Data(c.flags), "home=1.htm", "[cEve]", "width=500",
+                   "height=300"});
+    auto window = Open(book);
+    const Qt::WindowFlags flags = window->windowFlags();
+    const std::string data = Data(c.flags).substr(28, 5);
+    EXPECT_EQ(window->windowType() == Qt::Tool, c.tool) << data;
+    EXPECT_EQ(flags & c.present, c.present) << data;
+    EXPECT_EQ(flags & c.absent, Qt::WindowFlags()) << data;
+    EXPECT_EQ(window->size(), QSize(500, 300)) << data;
+    EXPECT_EQ(window->minimumSize() == window->maximumSize(), c.fixed) << data;
+    EXPECT_LE((window->geometry().center() - screen_centre).manhattanLength(), 2) << data;
+  }
+}
+
+TEST_F(Startup, MaximisedAndMinimisedStarts) {
+  for (char placement : {'1', '2'}) {
+    TestBook book = PagesBook();
+    book.Settings({"[cSettings]", "DATA=" + Data({{29, '2'}, {30, placement}}), "home=1.htm"});
+    auto window = Open(book);
+    const Qt::WindowState expected = placement == '1' ? Qt::WindowMinimized : Qt::WindowMaximized;
+    EXPECT_TRUE(window->windowState() & expected) << placement;
+  }
+}
+
+}  // namespace
+}  // namespace ebook
+
+namespace ebook {
+namespace {
+
+// Giving the tree the keyboard focus after a page has loaded must not open its first node.
+TEST_F(Startup, TreeThatGetsTheFocusOpensNothing) {
+  TestBook book = PagesBook();
+  book.Toc({{"One", "1.htm"}, {"Two", "2.htm"}})
+      .Settings({"[cSettings]", "DATA=" + Data({}), "home=2.htm", "[PFiles]", "UseTOC=1",
+                 "UseTOCauto=1"});
+  auto window = Open(book);
+  window->activateWindow();
+  ASSERT_TRUE(WaitForAddress(*window, "http://ebook/2.htm"));
+  window->OpenPageURL("http://ebook/3.htm");
+  ASSERT_TRUE(WaitForAddress(*window, "http://ebook/3.htm"));
+  Pump(300);
+  EXPECT_EQ(window->webbrowser1->LocationURL(), "http://ebook/3.htm");
+  EXPECT_TRUE(window->TOCtree->selectedItems().isEmpty());
+}
+
+}  // namespace
+}  // namespace ebook

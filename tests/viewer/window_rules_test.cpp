@@ -1,0 +1,137 @@
+// The main window's and the splash's rules that need no window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "units/errors.h"
+#include "viewer/book_text.h"
+#include "viewer/bookmark_key.h"
+#include "viewer/error_box_text.h"
+#include "viewer/first_page.h"
+#include "viewer/splash_interval.h"
+#include "viewer/toolbar_layout.h"
+#include "viewer/window_frame.h"
+
+namespace ebook {
+namespace {
+
+TEST(SplashInterval, SecondsBecomeMillisecondsModulo32Bits) {
+  struct Case {
+    const char* text;
+    uint32_t interval;
+  } cases[] = {
+      {"3", 3000},         {"0", 1},  // 0 would never fire: the splash closes at once instead
+      {"+2", 2000},        {"$A", 10000},
+      {"-1", 4294966296u},  // many days: the splash stays while the viewer runs
+      {"4294968", 704},     // 4294968000 ms is 2^32 + 704
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplashIntervalMs(c.text), c.interval) << c.text;
+}
+
+TEST(SplashInterval, StrictConversionRejectsAnythingButAWholeNumber) {
+  for (const char* text :
+       {"", " 3", "3 ", "3\r\n", "3s", "1.5", "2147483648", "0x", "$123456789"}) {
+    try {
+      StrToInt(text);
+      ADD_FAILURE() << "accepted '" << text << "'";
+    } catch (const EConvertError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "'" + std::string(text) + "' is not a valid integer value");
+    }
+  }
+  EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
+  EXPECT_EQ(StrToInt("$FFFFFFFF"), -1);
+}
+
+TEST(FirstPage, ArgumentBeatsBookmarkBeatsHome) {
+  struct Case {
+    bool bookmark_on;
+    const char* bookmark;
+    const char* argument;
+    const char* expected;
+  } cases[] = {
+      {false, "", "", "http://ebook/1.htm"},
+      {true, "", "", "http://ebook/1.htm"},                     // nothing stored yet
+      {false, "http://ebook/2.htm", "", "http://ebook/1.htm"},  // switch off: ignored
+      {true, "http://ebook/2.htm", "", "http://ebook/2.htm"},   // taken as stored
+      {true, "http://ebook/2.htm", "3.htm", "http://ebook/3.htm"},
+      {true, "http://ebook/2.htm", "deltemp", "http://ebook/2.htm"},
+      {false, "", "deltemp", "http://ebook/1.htm"},
+      {false, "", "DELTEMP", "http://ebook/DELTEMP"},  // only the exact marker
+  };
+  for (const Case& c : cases) {
+    FirstPageChoice choice{"http://ebook/", "1.htm", c.bookmark_on, c.bookmark, c.argument};
+    EXPECT_EQ(ChooseFirstPage(choice), c.expected) << c.argument << " / " << c.bookmark;
+  }
+}
+
+TEST(FirstPage, HomeIsUsedUnchanged) {
+  FirstPageChoice choice{"/tmp/TMP1-2/", " a Page.HTM", false, "", ""};
+  EXPECT_EQ(ChooseFirstPage(choice), "/tmp/TMP1-2/ a Page.HTM");
+}
+
+TEST(WindowFrame, BorderPlacementAndButtonsFromData) {
+  // Builds a DATA string whose positions 29 to 33 are `tail`.
+  const auto data = [](std::string tail) { return std::string(28, 'x') + tail; };
+  using B = BorderKind;
+  using P = Placement;
+  struct Case {
+    std::string data;
+    WindowFrame frame;
+  } cases[] = {
+      {data("0"), {B::kNone, P::kCentred, true, true, true}},
+      {data("10000"), {B::kSingle, P::kCentred, false, false, false}},
+      {data("21111"), {B::kSizeable, P::kMinimised, true, true, true}},
+      {data("22011"), {B::kSizeable, P::kMaximised, false, true, true}},
+      {data("2x101"), {B::kSizeable, P::kSystemDefault, true, false, true}},
+      {data("1"), {B::kSingle, P::kSystemDefault, true, true, true}},    // 30 to 33 beyond the end
+      {data("30000"), {B::kToolWindow, P::kCentred, true, true, true}},  // 30 to 33 not read
+      {data("42000"), {B::kSizeableToolWindow, P::kCentred, true, true, true}},
+      {data("9200"), {B::kSizeable, P::kCentred, true, true, true}},  // other: as designed
+      {"", {B::kSizeable, P::kCentred, true, true, true}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FrameFromData(c.data), c.frame) << c.data;
+}
+
+TEST(BookmarkKey, TrimmedTitleThenIdentifier) {
+  EXPECT_EQ(BookmarkKeyName(" \tGuide \r\n", "{12-34}"), "Guide{12-34}");
+  EXPECT_EQ(BookmarkKeyName("", "{12-34}"), "{12-34}");
+  EXPECT_EQ(BookmarkKeyPath("A Book", ""), "VORPEX eDevo/A Book");
+}
+
+TEST(ErrorBoxText, FullStopUnlessTheMessageEndsInPunctuation) {
+  EXPECT_EQ(ErrorBoxText("'x' is not a valid integer value"), "'x' is not a valid integer value.");
+  EXPECT_EQ(ErrorBoxText("Bitmap image is not valid"), "Bitmap image is not valid.");
+  EXPECT_EQ(ErrorBoxText("Done."), "Done.");
+  EXPECT_EQ(ErrorBoxText("Stop!"), "Stop!");
+  EXPECT_EQ(ErrorBoxText("(see above)"), "(see above)");
+  EXPECT_EQ(ErrorBoxText("ends in /"), "ends in /.");
+  EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+TEST(BookText, Utf8WhereValidWindows1252Otherwise) {
+  EXPECT_EQ(DecodeBookText("plain"), u"plain");
+  EXPECT_EQ(DecodeBookText("caf\xC3\xA9 \xE2\x82\xAC"), u"caf\u00E9 \u20AC");
+  EXPECT_EQ(DecodeBookText("\xF0\x9F\x93\x96"), u"\U0001F4D6");
+  // One invalid sequence makes the whole text Windows-1252.
+  EXPECT_EQ(DecodeBookText("caf\xE9 \x80 \xC3\xA9"), u"caf\u00E9 \u20AC \u00C3\u00A9");
+  EXPECT_EQ(DecodeBookText("\x81\x8D\x9F"), u"\u0081\u008D\u0178");
+  // Overlong forms and encoded surrogates are not UTF-8.
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));
+  EXPECT_FALSE(IsValidUtf8("\xE2\x82"));  // cut short
+  EXPECT_TRUE(IsValidUtf8(""));
+}
+
+TEST(ToolbarLayout, ShownButtonsSideBySideInFixedOrder) {
+  const std::vector<ToolbarPlace> all = LayoutToolbar("1111111111", 48);
+  const std::vector<ToolbarPlace> expected = {{1, 0},    {2, 49},  {5, 98},  {3, 147}, {4, 196},
+                                              {12, 245}, {6, 294}, {7, 343}, {8, 392}, {9, 441}};
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(LayoutToolbar("0100000010", 30), (std::vector<ToolbarPlace>{{2, 0}, {9, 31}}));
+  EXPECT_TRUE(LayoutToolbar("0000000000", 48).empty());
+  EXPECT_TRUE(LayoutToolbar("", 48).empty());
+}
+
+}  // namespace
+}  // namespace ebook

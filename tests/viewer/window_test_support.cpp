@@ -1,0 +1,176 @@
+#include "window_test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include "controls/toc_stream.h"
+#include "platform/application_layer.h"
+#include "platform/message_boxes.h"
+#include "units/archive_writer.h"
+#include "units/exe_image.h"
+
+namespace ebook {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path& Root() {
+  static fs::path root;
+  return root;
+}
+
+// One application for the whole program, made before the first test and ended after the last;
+// the folders it works in are the program's own.
+class WindowTestEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ebook-window-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Root() = pattern;
+    fs::create_directories(Root() / "tmp");
+    fs::create_directories(Root() / "config");
+    setenv("TMPDIR", (Root() / "tmp").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (Root() / "config").c_str(), 1);
+    PrepareEngineProcess();
+    static int argc = 1;
+    static char name[] = "viewer_window_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+    SetMessageBoxMode(MessageBoxMode::kRecord);
+  }
+  void TearDown() override {
+    app_.reset();
+    std::error_code ignored;
+    fs::remove_all(Root(), ignored);
+  }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+
+const testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new WindowTestEnvironment);
+
+}  // namespace
+
+std::string TestTempFolder() {
+  return (Root() / "tmp").string();
+}
+std::string TestConfigFolder() {
+  return (Root() / "config").string();
+}
+
+TestBook& TestBook::Add(std::string_view name, std::string_view content) {
+  AppendRecord(archive_, name, content);
+  return *this;
+}
+
+TestBook& TestBook::AddCorrupt(std::string_view name) {
+  AppendRawRecord(archive_, name, "this is not a zlib stream");
+  return *this;
+}
+
+TestBook& TestBook::Settings(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return Add("XSE1.KUVE", text);
+}
+
+TestBook& TestBook::Toc(const std::vector<std::pair<std::string, std::string>>& nodes) {
+  TocTree tree;
+  for (const auto& [caption, page] : nodes) {
+    auto node = std::make_unique<TocNode>();
+    node->caption = caption;
+    node->data = MakeTocNodeData(caption, page);
+    tree.top_level.push_back(std::move(node));
+  }
+  return Add("XTOC.KUVE", WriteTocStream(tree));
+}
+
+void TestBook::Use() const {
+  ExeImage() = ArchiveImage(archive_, 0);
+}
+
+std::string Data(const std::vector<std::pair<int, char>>& flags) {
+  std::string data(34, '0');
+  for (const auto& [position, flag] : flags) data[static_cast<size_t>(position - 1)] = flag;
+  return data;
+}
+
+namespace {
+
+Bytes Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return Bytes(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+}  // namespace
+
+Bytes PngPicture() {
+  QImage image(7, 5, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  return Encoded(image, "PNG");
+}
+
+Bytes BmpPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  return Encoded(image, "BMP");
+}
+
+bool WaitUntil(const std::function<bool()>& done, int limit_ms) {
+  QTimer wake;
+  wake.start(5);
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < limit_ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  return done();
+}
+
+void Pump(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  WaitUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+}
+
+QVariant RunScript(QWebEnginePage* page, const QString& script) {
+  // An answer that comes after the wait gave up must find its place still there.
+  struct Answer {
+    QVariant value;
+    bool given = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  page->runJavaScript(script, [answer](const QVariant& value) {
+    answer->value = value;
+    answer->given = true;
+  });
+  WaitUntil([&] { return answer->given; }, 10000);
+  return answer->value;
+}
+
+std::vector<std::string> PageFoldersInTemp() {
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(TestTempFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory() && name.starts_with("TMP")) folders.push_back(entry.path().string());
+  }
+  return folders;
+}
+
+}  // namespace ebook

@@ -1,0 +1,59 @@
+#pragma once
+// What the window tests share: one QApplication per test program (offscreen, the real engine),
+// books built in the test with the archive writer, and waits bounded in time.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include "units/byte_text.h"
+
+class QWebEnginePage;
+
+namespace ebook {
+
+// The folders that TMPDIR and XDG_CONFIG_HOME point at for the whole test program.
+std::string TestTempFolder();
+std::string TestConfigFolder();
+
+// A book's archive, record by record.
+class TestBook {
+ public:
+  TestBook& Add(std::string_view name, std::string_view content);
+  // Adds a record whose data is not a zlib stream.
+  TestBook& AddCorrupt(std::string_view name);
+  // The settings record from its lines, joined with CR LF.
+  TestBook& Settings(const std::vector<std::string>& lines);
+  // The table of contents: one top-level node per (caption, page) pair.
+  TestBook& Toc(const std::vector<std::pair<std::string, std::string>>& nodes);
+  // Makes this book the running program's own (ExeImage).
+  void Use() const;
+  const Bytes& archive() const { return archive_; }
+
+ private:
+  Bytes archive_;
+};
+
+// DATA with the given characters at 1-based positions; '0' everywhere else, 34 characters.
+std::string Data(const std::vector<std::pair<int, char>>& flags);
+
+// A 7 x 5 PNG picture, and a BMP of the given size.
+Bytes PngPicture();
+Bytes BmpPicture(int width, int height);
+
+// Handles events until `done` holds or `limit_ms` passed; returns `done()`.
+bool WaitUntil(const std::function<bool()>& done, int limit_ms = 15000);
+// Handles events for `ms`.
+void Pump(int ms);
+
+// Runs a script in the page and returns its result (invalid after 10 s without one).
+QVariant RunScript(QWebEnginePage* page, const QString& script);
+
+// Whether TMPDIR holds a page folder (TMP<n>-<m>).
+std::vector<std::string> PageFoldersInTemp();
+
+}  // namespace ebook
