@@ -55,7 +55,8 @@ bool IsExtractableRecordName(std::string_view name) {
   std::vector<std::string> pieces;
   SplitString(path, "/", pieces, true);
   for (const std::string& piece : pieces) {
-    if (piece == "..") return false;
+    // A piece the file system cannot name would fail the whole extraction; a book may not.
+    if (piece == ".." || piece.size() > kMaxNamePiece) return false;
   }
   return pieces.back() != ".";
 }
@@ -81,6 +82,7 @@ void ExtractPagesInto(const ArchiveImage& image, const std::string& folder) {
   while (walk.next(record)) {
     if (RecordExtension(record.name) == kInternalExtension) continue;
     if (!IsExtractableRecordName(record.name)) continue;
+    if (folder.size() + record.name.size() >= kMaxPath) continue;
     MakeRecordFolders(record.name, folder);
     ExtractRecord(image, record.name, folder + ToSlashes(record.name));
   }

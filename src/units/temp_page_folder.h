@@ -20,8 +20,13 @@ FolderNumberDraw ClockSeededFolderDraw();
 // "/". Raises EFCreateError when no folder can be made.
 std::string CreateTempPageFolder(const FolderNumberDraw& draw = ClockSeededFolderDraw());
 
+// Longest piece of a path and longest path the file system takes.
+inline constexpr size_t kMaxNamePiece = 255;
+inline constexpr size_t kMaxPath = 4096;
+
 // False for a record name that would lead outside the folder it is extracted into: an absolute
-// name, a drive prefix, a ".." piece, or one that names no file (empty, "." or a trailing "/").
+// name, a drive prefix, a ".." piece, or one that names no file (empty, "." or a trailing "/");
+// also for a piece longer than the file system can name.
 bool IsExtractableRecordName(std::string_view name);
 
 // GetRecord(name) of ExeImage into a fresh variable; a non-empty content is written to `path`.

@@ -132,6 +132,10 @@ TEST_F(TempPageFolderTest, NamesThatWouldLeaveTheFolderAreNotWritten) {
                            "A/../../UP2.HTM", "A\\..\\..\\UP3.HTM", "DIR/", "."}) {
     AppendRecord(bytes, name, "evil");
   }
+  AppendRecord(bytes, std::string(300, 'L') + ".HTM", "too long a piece");
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += std::string(200, 'D') + "/";
+  AppendRecord(bytes, deep + "DEEP.HTM", "too long a path");
   AppendRecord(bytes, "GOOD.HTM", "good");
   const fs::path folder = root_ / "tmp" / "pages";
   fs::create_directories(folder);
