@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time (seconds, default 20),
-# starting from seeds taken from the sample book. Crashes leave their input in build-fuzz/crashes/.
+# starting from seeds taken from the sample book (needs build/bin/ebook-build). Crashes leave
+# their input in build-fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -10,15 +11,14 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clan
   -DEBOOK_FUZZ=ON -DEBOOK_CORE_ONLY=ON -DEBOOK_TESTS=OFF -DEBOOK_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 
-# Seeds: the sample book as a whole, its settings text and its table-of-contents stream.
+# Seeds: the sample book's records, built onto an empty viewer so the archive stands alone, cut
+# into single records, and its settings text and table-of-contents stream.
 seeds=$dir/seeds
-rm -rf "$seeds" && mkdir -p "$seeds"/{archive,settings,toc,protocol}
-if [ -x build/bin/ebook-build ] && [ -x build/bin/ebook ]; then
-  build/bin/ebook-build build examples/sample-book -o "$seeds/archive/sample-book"
-  build/bin/ebook-build extract "$seeds/archive/sample-book" "$seeds/book" >/dev/null
-  cp "$seeds/book/XSE1.KUVE" "$seeds/settings/" 2>/dev/null || true
-  cp "$seeds/book/XTOC.KUVE" "$seeds/toc/" 2>/dev/null || true
-fi
+rm -rf "$seeds" && mkdir -p "$seeds"/protocol
+printf 'seed' >"$dir/empty-viewer"
+build/bin/ebook-build build examples/sample-book -o "$dir/bare-archive" --viewer "$dir/empty-viewer" \
+  >/dev/null
+scripts/fuzz-seeds.py "$dir/bare-archive" "$seeds"
 printf 'http://ebook/1.htm' >"$seeds/protocol/url"
 printf 'http://ebook/MY%%20PAGE.HTM\0#1!#MY PAGE.HTM\xb6x!2!#MY PAGE.HTM' >"$seeds/protocol/named"
 
