@@ -99,6 +99,23 @@ TEST(BookmarkKey, TrimmedTitleThenIdentifier) {
   EXPECT_EQ(BookmarkKeyPath("A Book", ""), "VORPEX eDevo/A Book");
 }
 
+TEST(BookmarkKey, ABookCannotLeaveItsKey) {
+  struct Case {
+    const char* title;
+    const char* enumber;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"../../../.bashrc", "", "VORPEX eDevo/..%2F..%2F..%2F.bashrc"},
+      {"..", "", "VORPEX eDevo/%2E%2E"},
+      {".", "", "VORPEX eDevo/%2E"},
+      {"", "", "VORPEX eDevo/"},
+      {"a\\b", "{1}", "VORPEX eDevo/a%5Cb{1}"},
+      {"100%", "/x", "VORPEX eDevo/100%25%2Fx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BookmarkKeyPath(c.title, c.enumber), c.path) << c.title;
+}
+
 TEST(ErrorBoxText, FullStopUnlessTheMessageEndsInPunctuation) {
   EXPECT_EQ(ErrorBoxText("'x' is not a valid integer value"), "'x' is not a valid integer value.");
   EXPECT_EQ(ErrorBoxText("Bitmap image is not valid"), "Bitmap image is not valid.");
