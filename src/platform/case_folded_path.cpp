@@ -52,7 +52,8 @@ std::optional<std::string> FindPathIgnoringCase(const std::string& folder,
       path = as_written;
       continue;
     }
-    std::optional<std::string> found = FindEntry(path, component);
+    // The root folder is "/" even though the path is kept without its trailing "/".
+    std::optional<std::string> found = FindEntry(path.empty() ? "/" : path, component);
     if (!found) return std::nullopt;
     path += "/" + *found;
   }

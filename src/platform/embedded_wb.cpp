@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "platform/browser_page.h"
 #include "platform/internet_session.h"
 #include "platform/page_address.h"
 
@@ -16,9 +17,11 @@ TEmbeddedWB::TEmbeddedWB(InternetSession& session, QWidget* parent) : QWidget(pa
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWebEngineView(this);
   // The page belongs to the view, so it goes with it, always before the session's profile.
-  page_ = new QWebEnginePage(session.profile(), view_);
+  page_ = new BrowserPage(session.profile(), view_);
   view_->setPage(page_);
   layout->addWidget(view_);
+  // Command links, context menu, keys, find dialog and print preview.
+  InstallBrowserEvents();
 
   connect(page_, &QWebEnginePage::loadStarted, this, [this] {
     busy_ = true;
@@ -62,6 +65,19 @@ QString TEmbeddedWB::LocationURL() const {
 
 void TEmbeddedWB::UIActivate() {
   if (has_document_) view_->setFocus();
+}
+
+// History and reload, for the navigation buttons.
+void TEmbeddedWB::GoBack() {
+  page_->history()->back();
+}
+
+void TEmbeddedWB::GoForward() {
+  page_->history()->forward();
+}
+
+void TEmbeddedWB::Refresh() {
+  page_->triggerAction(QWebEnginePage::Reload);
 }
 
 void TEmbeddedWB::ReportHistoryState() {

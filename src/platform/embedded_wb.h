@@ -6,12 +6,37 @@
 #include <QString>
 #include <QWidget>
 
+// Command links, context menu, keys, find dialog and print preview.
+#include <functional>
+
+#include <QStringList>
+
+#include "protocol/com_types.h"
+
 class QWebEnginePage;
 class QWebEngineView;
 
 namespace ebook {
 
 class InternetSession;
+// Command links, context menu, keys, find dialog and print preview.
+class CommandLinkScript;
+class FindDialog;
+class PrintPreview;
+
+// Where a navigation comes from, for the command-link policy.
+struct NavigationOrigin {
+  enum class Kind {
+    kHost,      // the control's own Navigate and Navigate2
+    kDocument,  // a page or frame, whose address `document` holds (as LocationURL gives it)
+    kUnknown,   // from a page, but not known which of its frames
+  };
+  Kind kind = Kind::kUnknown;
+  QString document;
+  // kDocument for a navigation of the top document that none of its frames is known to have
+  // made: the documents of those frames, any of which may have made it.
+  QStringList frames;
+};
 
 // Commands of CommandStateChange.
 inline constexpr int CSC_UPDATECOMMANDS = -1;
@@ -40,9 +65,35 @@ class TEmbeddedWB : public QWidget {
   bool HasDocument() const { return has_document_; }
   // Gives the page on screen the keyboard focus; nothing while no document is loaded.
   void UIActivate();
+  // History and reload, for the navigation buttons. Back and forward go through the history
+  // itself: the page actions do nothing after navigations that had no user gesture.
+  void GoBack();
+  void GoForward();
+  void Refresh();
 
   QWebEngineView* view() const { return view_; }
   QWebEnginePage* page() const { return page_; }
+
+  // Command links, context menu, keys, find dialog and print preview (embedded_wb_events.cpp).
+  // BeforeNavigate2: every navigation of any frame before the engine follows it, also the clicks
+  // on command links that only change the fragment; `url` as LocationURL gives addresses. Setting
+  // `cancel` keeps the page where it is.
+  std::function<void(const QString& url, const NavigationOrigin& origin, bool& cancel)>
+      OnBeforeNavigate2;
+  // S_OK: the host has shown the menu, so none appears; S_FALSE or no handler: the engine's menu.
+  std::function<HRESULT()> OnShowContextMenu;
+  // Asked for every key going to the page, with the keys held at that keystroke. S_OK: the host
+  // has handled it and the page never sees it; S_FALSE or no handler: the page gets it.
+  std::function<HRESULT(Qt::KeyboardModifiers keys)> OnTranslateAccelerator;
+  // The find dialog and the print preview for the page on screen; nothing without a document.
+  void ShowFindDialog();
+  void ShowPrintPreview();
+  FindDialog* find_dialog() const { return find_dialog_; }
+  PrintPreview* print_preview() const { return print_preview_; }
+  CommandLinkScript* command_links() const { return command_links_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   void DocumentComplete(const QString& url);
@@ -50,6 +101,14 @@ class TEmbeddedWB : public QWidget {
 
  private:
   void ReportHistoryState();
+  // Command links, context menu, keys, find dialog and print preview.
+  void InstallBrowserEvents();
+  bool NavigationRequested(const QUrl& url, int type, bool main_frame);
+  void CommandLinkClicked(const QString& url, const QString& document);
+  void ContextMenuRequested(const QPoint& position);
+  CommandLinkScript* command_links_ = nullptr;
+  FindDialog* find_dialog_ = nullptr;
+  PrintPreview* print_preview_ = nullptr;
 
   QWebEngineView* view_ = nullptr;
   QWebEnginePage* page_ = nullptr;

@@ -27,6 +27,8 @@
 namespace ebook {
 
 class TeProtocolFactory;
+// Search, command links, About box, printing and exit.
+class SearchRun;
 
 class TBB1 : public QWidget {
   Q_OBJECT
@@ -52,6 +54,36 @@ class TBB1 : public QWidget {
   // The one way pages are handed to the browser control.
   void OpenPageURL(const Bytes& url);
   void UIActivateDocument();
+  // Toolbar, navigation and table of contents: the stepping methods and the handlers.
+  void listaNext();
+  void listaBack();
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+  void SpeedButton5Click();
+  void SpeedButton10Click();
+  void SpeedButton12Click();
+  void Image1Click();
+  void TOCtreeGetImageIndex(TTreeNode& node);
+  void TOCtreeGetSelectedIndex(TTreeNode& node);
+  void TOCtreeRequestDataSize(TTreeNode& node, int32_t& size);
+
+  // Search, command links, About box, printing and exit: the handlers (bb1_search.cpp,
+  // bb1_commands.cpp, bb1_print.cpp).
+  void SpeedButton6Click();
+  void Button1Click();
+  void Edit1KeyPress(char& key);
+  void Button2Click();
+  void SearchTreeClick();
+  void SpeedButton7Click();
+  void SpeedButton8Click();
+  void SpeedButton9Click();
+  void webbrowser1BeforeNavigate2(const QString& url, const NavigationOrigin& origin, bool& cancel);
+  HRESULT webbrowser1ShowContextMenu();
+  HRESULT webbrowser1TranslateAccelerator(Qt::KeyboardModifiers keys);
+  // Whether a search of all pages is running.
+  bool Searching() const;
 
   // Whether the splitter between the side pane and the browser is shown.
   bool SplitterShown() const { return splitter_shown_; }
@@ -79,6 +111,11 @@ class TBB1 : public QWidget {
   QPushButton* Button2 = nullptr;
   QLineEdit* Edit1 = nullptr;
   TTreeViewEx* SearchTree = nullptr;
+  // Search: the heading, the status strip and the record names of the results.
+  QLabel* SearchLabel = nullptr;
+  QFrame* Panel4 = nullptr;
+  QLabel* Label3 = nullptr;
+  std::vector<Bytes> SearchResultNames;
 
   // Viewer state.
   bool CanGoBack = false;
@@ -93,6 +130,8 @@ class TBB1 : public QWidget {
   void DocumentCompleted();
   // After FormClose, when the window has accepted to close.
   void Closed();
+  // Search: after a search of all pages has ended, also by a failure.
+  void SearchFinished();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -104,6 +143,18 @@ class TBB1 : public QWidget {
   void BuildControls();
   void BuildToolbar();
   void BuildSidePane();
+  // Search, command links, About box, printing and exit: the search panel and the bindings.
+  void BuildSearchPanel();
+  void BindSearch();
+  void BindCommands();
+  void BindPrint();
+  void EndSearch();
+  void RunPageCommand(int command, const Bytes& argument);
+  bool IsBookPageAddress(const QString& address) const;
+  // Toolbar, navigation and table of contents: their event bindings.
+  void BindToolbar();
+  void BindNavigation();
+  void BindToc();
   void ApplyFrame();
   void ShowSplitter(bool shown);
   void MoveToolbarToBottom();
@@ -132,6 +183,9 @@ class TBB1 : public QWidget {
   bool toolbar_at_bottom_ = false;
   bool destroyed_ = false;
   Qt::WindowStates initial_state_ = Qt::WindowNoState;
+  // Search: the search of all pages under way (a child of the window); nullptr when none.
+  SearchRun* search_run_ = nullptr;
+  friend class SearchRun;
 };
 
 }  // namespace ebook

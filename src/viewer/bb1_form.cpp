@@ -8,6 +8,7 @@
 
 #include "settings/devo_settings.h"
 #include "viewer/bb1.h"
+#include "viewer/built_in_pictures.h"
 #include "viewer/form_creation.h"
 #include "viewer/toolbar_layout.h"
 
@@ -26,47 +27,6 @@ class ToolbarStrip : public QFrame {
     if (logo) logo->setGeometry(width() - logo->width(), 0, logo->width(), height());
   }
 };
-
-// The built-in logo: a closed book.
-QPixmap BuiltInLogo() {
-  QPixmap picture(32, 32);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(40, 60, 110), 2));
-  painter.setBrush(QColor(70, 110, 180));
-  painter.drawRoundedRect(QRectF(6, 3, 20, 26), 2, 2);
-  painter.setBrush(Qt::white);
-  painter.drawRect(QRectF(22, 5, 4, 22));
-  painter.setPen(QPen(Qt::white, 2));
-  painter.drawLine(QPointF(10, 10), QPointF(19, 10));
-  return picture;
-}
-
-QStyle::StandardPixmap BuiltInButtonPicture(int button) {
-  switch (button) {
-    case 1:
-      return QStyle::SP_ArrowBack;
-    case 2:
-      return QStyle::SP_ArrowForward;
-    case 3:
-      return QStyle::SP_BrowserReload;
-    case 4:
-      return QStyle::SP_DirHomeIcon;
-    case 5:
-      return QStyle::SP_BrowserStop;
-    case 6:
-      return QStyle::SP_FileDialogContentsView;
-    case 7:
-      return QStyle::SP_DialogSaveButton;
-    case 8:
-      return QStyle::SP_MessageBoxInformation;
-    case 9:
-      return QStyle::SP_DialogCloseButton;
-    default:
-      return QStyle::SP_FileDialogListView;
-  }
-}
 
 constexpr const char* kDesignedCaptions[13] = {"",     "Back",   "Next",   "Reload", "Home",
                                                "Stop", "Search", "Print",  "About",  "Exit",
@@ -122,10 +82,7 @@ void TBB1::BuildControls() {
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->hide();
 
-  QStyle* style = QApplication::style();
-  ImagesVST2 = {style->standardIcon(QStyle::SP_DirClosedIcon),
-                style->standardIcon(QStyle::SP_DirOpenIcon),
-                style->standardIcon(QStyle::SP_FileIcon)};
+  ImagesVST2 = TocPictures();
 
   Timer1 = new VclTimer(this);
   Timer1->OnTimer = [this] { Timer1Timer(); };
@@ -137,6 +94,14 @@ void TBB1::BuildControls() {
   // The selection, not the current item: a tree that gets the focus makes its first item current
   // without selecting it, and that must open nothing.
   connect(TOCtree, &QTreeWidget::itemSelectionChanged, this, [this] { TOCtreeChange(); });
+  // Toolbar, navigation and table of contents.
+  BindToolbar();
+  BindNavigation();
+  BindToc();
+  // Search, command links, About box, printing and exit.
+  BindSearch();
+  BindCommands();
+  BindPrint();
 }
 
 void TBB1::BuildToolbar() {
@@ -145,11 +110,10 @@ void TBB1::BuildToolbar() {
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFrameShape(QFrame::NoFrame);
   Panel1->setFixedHeight(50);
-  QStyle* style = QApplication::style();
   for (int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
     QToolButton* button = MakeSpeedButton(number, Panel1);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIcon(style->standardIcon(BuiltInButtonPicture(number)));
+    button->setIcon(BuiltInButtonPicture(number));
     button->setIconSize(QSize(16, 16));
     button->move(0, 1);
     button->hide();
@@ -195,36 +159,8 @@ void TBB1::BuildSidePane() {
   TOCtree->setObjectName(QStringLiteral("TOCtree"));
   toc->addWidget(TOCtree, 1);
 
-  SearchPanel = new QFrame(Panel2);
-  SearchPanel->setObjectName(QStringLiteral("SearchPanel"));
-  auto* search = new QVBoxLayout(SearchPanel);
-  search->setContentsMargins(0, 0, 0, 0);
-  SpeedButton[10] = MakeSpeedButton(10, SearchPanel);
-  search->addWidget(SpeedButton[10], 0, Qt::AlignRight);
-  Label4 = new QLabel(SearchPanel);
-  Label4->setObjectName(QStringLiteral("Label4"));
-  search->addWidget(Label4);
-  Button2 = new QPushButton(SearchPanel);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  search->addWidget(Button2);
-  auto* search_bevel = new QFrame(SearchPanel);
-  search_bevel->setFrameShape(QFrame::HLine);
-  search->addWidget(search_bevel);
-  Label1 = new QLabel(SearchPanel);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  search->addWidget(Label1);
-  Edit1 = new QLineEdit(SearchPanel);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  search->addWidget(Edit1);
-  Button1 = new QPushButton(SearchPanel);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  search->addWidget(Button1);
-  Label2 = new QLabel(SearchPanel);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  search->addWidget(Label2);
-  SearchTree = new TTreeViewEx(SearchPanel);
-  SearchTree->setObjectName(QStringLiteral("SearchTree"));
-  search->addWidget(SearchTree, 1);
+  // Search: the search panel's controls.
+  BuildSearchPanel();
 
   pane->addWidget(TocPanel);
   pane->addWidget(SearchPanel);
@@ -251,23 +187,6 @@ void TBB1::ShowAsDesigned() {
     showMaximized();
   } else {
     show();
-  }
-}
-
-// The colours, the logo and the book's button pictures come with the toolbar's own work.
-void TBB1::set_toolbar(int width, int height) {
-  if (DataFlag(19) == '1') {
-    Panel1->hide();
-    Panel1->setEnabled(false);
-    return;
-  }
-  Panel1->setFixedHeight(std::max(0, height + 6));
-  for (int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12})
-    SpeedButton[number]->resize(std::max(0, width), std::max(0, height));
-  for (const ToolbarPlace& place : LayoutToolbar(DevoSettings().DATA, width)) {
-    QToolButton* button = SpeedButton[place.button];
-    button->move(place.left, 1);
-    button->show();
   }
 }
 

@@ -1,4 +1,4 @@
-// TBB1 on screen: showing, the browser's events, closing with the bookmark, and destruction.
+// TBB1 on screen: showing, opening pages, closing with the bookmark, and destruction.
 #include <cstdio>
 
 #include <QCloseEvent>
@@ -79,33 +79,6 @@ void TBB1::OpenPageURL(const Bytes& url) {
 
 void TBB1::UIActivateDocument() {
   if (webbrowser1) webbrowser1->UIActivate();
-}
-
-// The automatic page advance belongs to the navigation's own work; nothing happens yet.
-void TBB1::Timer1Timer() {}
-
-void TBB1::TOCtreeChange() {
-  const QList<QTreeWidgetItem*> selected = TOCtree->selectedItems();
-  const TocNode* node = selected.isEmpty() ? nullptr : TOCtree->NodeOf(selected.front());
-  if (node) {
-    const std::optional<Bytes> name = TocPageName(node->data);
-    if (name) OpenPageURL(BaseURL + Bytes(TrimBlankAndControl(*name)));
-  }
-  if (FirstDocumentComplete && !TocPanel->isHidden()) TOCtree->setFocus();
-}
-
-void TBB1::webbrowser1DocumentComplete() {
-  UIActivateDocument();
-  if (!SearchPanel->isHidden()) SearchTree->setFocus();
-  if (FirstDocumentComplete && !TocPanel->isHidden()) TOCtree->setFocus();
-  FirstDocumentComplete = true;
-  emit DocumentCompleted();
-}
-
-void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
-  if (DataFlag(20) != '0') return;
-  if (command == CSC_NAVIGATEFORWARD) CanGoForward = enable;
-  if (command == CSC_NAVIGATEBACK) CanGoBack = enable;
 }
 
 }  // namespace ebook

@@ -14,6 +14,7 @@
 #include "units/self_replacement.h"
 #include "viewer/bb1.h"
 #include "viewer/bb2.h"
+#include "viewer/first_page_probe.h"
 #include "viewer/qt_text.h"
 #include "viewer/splash_screen.h"
 #include "viewer/window_screenshot.h"
@@ -44,6 +45,7 @@ int RunMainBody(const ebook::TeProtocolFactory& factory, const std::vector<std::
   ebook::TBB2 about_box;
   const QString screenshot = qEnvironmentVariable(ebook::kScreenshotVariable);
   if (!screenshot.isEmpty()) ebook::ArrangeScreenshot(main_form, screenshot);
+  if (ebook::FirstPageProbeRequested()) ebook::ArmFirstPageProbe(main_form);
   main_form.ShowAsDesigned();
 
   // A quit already taken during the window's creation ends the program before its loop.

@@ -1,7 +1,5 @@
 #include "viewer/tree_view_ex.h"
 
-#include <vector>
-
 #include <QHeaderView>
 
 #include "viewer/qt_text.h"
@@ -9,17 +7,32 @@
 namespace ebook {
 namespace {
 
-constexpr int kNodeRole = Qt::UserRole + 1;
-// Qt's items free and lay out their children recursively; deeper nodes are shown at this depth.
+// Qt's items free and lay out their children recursively; deeper nodes are shown at this depth,
+// after their parent.
 constexpr int kMaxShownDepth = 256;
 
-struct Pending {
-  const TocNode* node;
-  QTreeWidgetItem* parent;
-  int depth;
-};
-
 }  // namespace
+
+TTreeNode::TTreeNode(TTreeViewEx& owner, const TocNode& node, int depth)
+    : QTreeWidgetItem(Type),
+      ImageIndex(node.image_index),
+      StateIndex(node.state_index),
+      SelectedIndex(node.selected_index),
+      owner_(&owner),
+      node_(node),
+      depth_(depth) {
+  setText(0, BookText(node.caption));
+}
+
+TTreeNode::~TTreeNode() {
+  owner_->items_.erase(&node_);
+}
+
+QVariant TTreeNode::data(int column, int role) const {
+  if (column == 0 && role == Qt::DecorationRole)
+    return owner_->ImageOf(const_cast<TTreeNode&>(*this));
+  return QTreeWidgetItem::data(column, role);
+}
 
 TTreeViewEx::TTreeViewEx(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
@@ -30,32 +43,79 @@ TTreeViewEx::TTreeViewEx(QWidget* parent) : QTreeWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+TTreeViewEx::~TTreeViewEx() {
+  // The items reach into the tree's nodes and index: they go first.
+  clear();
+}
+
 void TTreeViewEx::LoadTree(MemoryStream* stream) {
   if (stream == nullptr) return;
   clear();
-  ebook::LoadTree(*stream, tree_);
-  // Without recursion: a stream may nest nodes as deep as its length allows.
-  std::vector<Pending> pending;
-  for (const auto& node : tree_.top_level) pending.push_back({node.get(), nullptr, 0});
-  std::vector<QTreeWidgetItem*> top_items;
-  for (size_t at = 0; at < pending.size(); ++at) {
-    const Pending entry = pending[at];
-    auto* item = entry.parent ? new QTreeWidgetItem(entry.parent) : new QTreeWidgetItem();
-    if (!entry.parent) top_items.push_back(item);
-    item->setText(0, BookText(entry.node->caption));
-    item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry.node)));
-    const bool at_limit = entry.depth + 1 >= kMaxShownDepth;
-    QTreeWidgetItem* child_parent = at_limit ? (entry.parent ? entry.parent : item) : item;
-    const int child_depth = at_limit ? entry.depth : entry.depth + 1;
-    for (const auto& child : entry.node->children)
-      pending.push_back({child.get(), child_parent, child_depth});
+  ebook::LoadTree(*stream, tree_, [this](TocNode& node) { AddItem(node); });
+}
+
+void TTreeViewEx::LoadNode(MemoryStream* stream, TTreeNode* parent) {
+  if (stream == nullptr) return;
+  TocNode* parent_node = nullptr;
+  if (parent != nullptr && parent->owner_ == this)
+    parent_node = const_cast<TocNode*>(&parent->node());
+  ebook::LoadNode(*stream, parent_node, tree_, [this](TocNode& node) { AddItem(node); });
+}
+
+Bytes TTreeViewEx::ReadCountedString(MemoryStream* stream) {
+  return stream ? ebook::ReadCountedString(*stream) : Bytes();
+}
+
+Bytes TTreeViewEx::SaveTree() {
+  return WriteTocStream(tree_, [this](const TocNode& node) {
+    int32_t size = node.data ? static_cast<int32_t>(node.data->size()) : 0;
+    TTreeNode* item = ItemOf(&node);
+    if (OnRequestDataSize && item) OnRequestDataSize(*this, *item, size);
+    return size;
+  });
+}
+
+void TTreeViewEx::AddItem(const TocNode& node) {
+  QTreeWidgetItem* holder = node.parent ? ItemOf(node.parent) : nullptr;
+  auto* parent = static_cast<TTreeNode*>(holder);
+  if (parent && parent->depth_ >= kMaxShownDepth - 1)
+    parent = static_cast<TTreeNode*>(parent->QTreeWidgetItem::parent());
+  auto* item = new TTreeNode(*this, node, parent ? parent->depth_ + 1 : 0);
+  items_[&node] = item;
+  if (parent) {
+    parent->addChild(item);
+  } else {
+    addTopLevelItem(item);
   }
-  addTopLevelItems(QList<QTreeWidgetItem*>(top_items.begin(), top_items.end()));
+  if (OnNodeLoaded) OnNodeLoaded(*this, *item);
 }
 
 const TocNode* TTreeViewEx::NodeOf(const QTreeWidgetItem* item) const {
-  if (item == nullptr) return nullptr;
-  return reinterpret_cast<const TocNode*>(item->data(0, kNodeRole).value<quintptr>());
+  if (item == nullptr || item->type() != TTreeNode::Type) return nullptr;
+  const auto* node = static_cast<const TTreeNode*>(item);
+  return node->owner_ == this ? &node->node() : nullptr;
+}
+
+TTreeNode* TTreeViewEx::ItemOf(const TocNode* node) const {
+  const auto found = items_.find(node);
+  return found == items_.end() ? nullptr : found->second;
+}
+
+QIcon TTreeViewEx::ImageOf(TTreeNode& node) {
+  if (OnGetImageIndex) OnGetImageIndex(*this, node);
+  if (OnGetSelectedIndex) OnGetSelectedIndex(*this, node);
+  const int index = node.isSelected() ? node.SelectedIndex : node.ImageIndex;
+  if (index < 0 || index >= static_cast<int>(images_.size())) return QIcon();
+  return images_[static_cast<size_t>(index)];
+}
+
+int TTreeViewEx::ShownImageIndex(const QTreeWidgetItem* item) const {
+  if (item == nullptr || item->type() != TTreeNode::Type) return -1;
+  auto& node = const_cast<TTreeNode&>(static_cast<const TTreeNode&>(*item));
+  if (OnGetImageIndex) OnGetImageIndex(const_cast<TTreeViewEx&>(*this), node);
+  if (OnGetSelectedIndex) OnGetSelectedIndex(const_cast<TTreeViewEx&>(*this), node);
+  const int index = node.isSelected() ? node.SelectedIndex : node.ImageIndex;
+  return index >= 0 && index < static_cast<int>(images_.size()) ? index : -1;
 }
 
 }  // namespace ebook

@@ -81,3 +81,28 @@ TEST(PageSearch, ACorruptPageRaises) {
 
 }  // namespace
 }  // namespace ebook
+
+namespace ebook {
+namespace {
+
+// Pages are lowered in blocks of eight bytes: every byte value, at every place in a block and in
+// the tail after the last block, folds exactly as A-Z alone do.
+TEST(PageMatches, EveryByteFoldsOnlyWhenItIsAnAsciiCapital) {
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    const std::string lowered(1, LowerAscii(byte));
+    for (size_t at = 0; at < 19; ++at) {
+      std::string page(19, '.');
+      page[at] = byte;
+      EXPECT_TRUE(PageMatches(page, lowered)) << value << " at " << at;
+      const char other = static_cast<char>(value ^ 0x20);
+      // The byte's other case (bit 5 flipped) is found only where it folds to the same letter.
+      if (LowerAscii(other) != lowered[0] && LowerAscii(other) != '.') {
+        EXPECT_FALSE(PageMatches(page, std::string(1, LowerAscii(other)))) << value << " at " << at;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ebook

@@ -1,6 +1,8 @@
 #include "viewer/rules/page_search.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "units/byte_text.h"
 #include "units/find_bytes.h"
@@ -16,8 +18,37 @@ bool IsSearchableRecord(std::string_view name) {
   return extension == ".HTM" || extension == ".HTML" || extension == ".TXT";
 }
 
+namespace {
+
+// A-Z to a-z in eight bytes at once; bytes with the high bit set stay as they are.
+uint64_t LowerEightAsciiLetters(uint64_t bytes) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t low7 = bytes & ~kHigh;
+  const uint64_t from_a = low7 + 0x3F3F3F3F3F3F3F3Full;   // high bit set from 'A' on
+  const uint64_t after_z = low7 + 0x2525252525252525ull;  // high bit set after 'Z'
+  const uint64_t upper = from_a & ~after_z & ~bytes & kHigh;
+  return bytes | (upper >> 2);
+}
+
+}  // namespace
+
+// The lowered copy goes into one buffer kept for the thread, eight bytes at a time: searching every
+// page of a book costs little more than inflating them.
 bool PageMatches(std::string_view page, std::string_view search_text) {
-  return FindBytes(LowerAsciiLetters(page), search_text) != std::string_view::npos;
+  thread_local std::string lowered;
+  lowered.resize(page.size());
+  const size_t whole = page.size() - page.size() % 8;
+  for (size_t i = 0; i < whole; i += 8) {
+    uint64_t bytes;
+    std::memcpy(&bytes, page.data() + i, 8);
+    bytes = LowerEightAsciiLetters(bytes);
+    std::memcpy(lowered.data() + i, &bytes, 8);
+  }
+  for (size_t i = whole; i < page.size(); ++i) lowered[i] = LowerAscii(page[i]);
+  const bool found = FindBytes(lowered, search_text) != std::string_view::npos;
+  // A very large page does not keep its copy for the rest of the run.
+  if (lowered.capacity() > (1u << 20)) std::string().swap(lowered);
+  return found;
 }
 
 std::string SearchCaption(std::string_view page, std::string_view record_name) {

@@ -1,0 +1,213 @@
+// Searching all pages of a large book: the search's own steps against only inflating its
+// searchable records, and, in the real window offscreen, the longest gap between two handled
+// events while the search runs in its slices.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "platform/application_layer.h"
+#include "platform/message_boxes.h"
+#include "protocol/te_protocol.h"
+#include "run_times.h"
+#include "synthetic_book.h"
+#include "units/archive_image.h"
+#include "units/archive_writer.h"
+#include "units/exe_image.h"
+#include "units/record_walk.h"
+#include "viewer/bb1.h"
+#include "viewer/rules/page_search.h"
+
+namespace ebook::bench {
+namespace {
+
+class SearchBook {
+ public:
+  SearchBook() {
+    const std::vector<BookPage> pages = MakeSyntheticPages();
+    content_bytes_ = TotalContentBytes(pages);
+    // A few words from the middle of a page in the middle of the book: found at least there.
+    const Bytes& middle = pages[pages.size() / 2].content;
+    const size_t from = middle.find(' ', middle.size() / 2) + 1;
+    text_ = SearchTextOf(middle.substr(from, middle.find(' ', from + 12) - from));
+    // The window's own settings come first and win: pages through the page protocol.
+    AppendRecord(archive_, "XSE1.KUVE",
+                 "[cSettings]\r\nDATA=0000000000000000000000000000000000\r\nhome=" +
+                     pages.front().name + "\r\n[cInfo]\r\ntitle=Search benchmark\r\n");
+    archive_ += BuildArchive(pages);
+    image_ = ArchiveImage(archive_, 0);
+    // The index is built once per image, at the first look-up, in every run alike.
+    Bytes first;
+    image_.get_record(pages.front().name, first);
+    std::optional<SearchHit> hit;
+    PageSearch search(image_, text_);
+    while (search.step(hit)) hits_ += hit ? 1 : 0;
+    if (hits_ == 0) {
+      std::fprintf(stderr, "search_bench: the text \"%s\" is found nowhere\n", text_.c_str());
+      std::exit(1);
+    }
+  }
+
+  const ArchiveImage& image() const { return image_; }
+  const Bytes& archive() const { return archive_; }
+  const std::string& text() const { return text_; }
+  std::string describe() const {
+    return std::to_string(archive_.size() / 1000000) + " MB archive, " +
+           std::to_string(content_bytes_ / 1000000) + " MB of pages; \"" + text_ + "\" on " +
+           std::to_string(hits_) + " pages";
+  }
+
+ private:
+  Bytes archive_;
+  ArchiveImage image_;
+  std::string text_;
+  size_t content_bytes_ = 0;
+  size_t hits_ = 0;
+};
+
+const SearchBook& Book() {
+  static const SearchBook book;
+  return book;
+}
+
+// The work the search cannot avoid: every searchable record looked up and inflated once.
+void BM_InflateSearchable(benchmark::State& state) {
+  const SearchBook& book = Book();
+  for (auto _ : state) {
+    RecordWalk walk(book.image());
+    WalkedRecord record;
+    size_t bytes = 0;
+    while (walk.next(record)) {
+      if (!IsSearchableRecord(record.name)) continue;
+      Bytes page;
+      book.image().get_record(record.name, page);
+      bytes += page.size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_InflateSearchable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The steps the window's slices run, one record a step.
+void BM_SearchAllPages(benchmark::State& state) {
+  const SearchBook& book = Book();
+  for (auto _ : state) {
+    PageSearch search(book.image(), book.text());
+    std::optional<SearchHit> hit;
+    size_t hits = 0;
+    while (search.step(hit)) hits += hit ? 1 : 0;
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_SearchAllPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct WindowRun {
+  double search_seconds = 0;
+  double longest_gap_ms = 0;
+  int results = 0;
+  bool finished = false;
+};
+
+// The search in the real window: a timer ticking every millisecond notes the longest time between
+// two of its ticks, which is how long the window could not handle an event.
+WindowRun SearchInTheWindow() {
+  WindowRun run;
+  ExeImage() = ArchiveImage(Book().archive(), 0);
+  const TeProtocolFactory factory;
+  TBB1 window(factory, {});
+  window.ShowAsDesigned();
+  QElapsedTimer wait;
+  wait.start();
+  while ((!window.FirstDocumentComplete || window.webbrowser1->Busy()) && wait.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+  QElapsedTimer clock;
+  qint64 last_tick = -1;
+  qint64 longest = 0;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    if (last_tick >= 0) longest = std::max(longest, now - last_tick);
+    last_tick = now;
+  });
+  window.Edit1->setText(QString::fromStdString(Book().text()));
+  clock.start();
+  ticker.start(1);
+  window.Button1Click();
+  while (window.Searching() && clock.elapsed() < 600000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  run.search_seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  ticker.stop();
+  run.finished = !window.Searching();
+  run.longest_gap_ms = static_cast<double>(longest) / 1e6;
+  run.results = window.SearchTree->topLevelItemCount();
+  return run;
+}
+
+void PrintSummary(const RunTimes& times, const std::optional<WindowRun>& window) {
+  std::printf("\nSearching all pages, median where repeated:\n");
+  PrintRatio(times, "search / inflating searchable records", "BM_SearchAllPages",
+             "BM_InflateSearchable", RatioForm::kFactor, {Bound::kAtMost, 1.3});
+  if (!window) return;
+  if (!window->finished) {
+    std::printf("the search in the window did not finish\n");
+    return;
+  }
+  std::printf("%-44s %10s (%d results)\n", "search in the window, once",
+              FormatSeconds(window->search_seconds).c_str(), window->results);
+  const std::optional<double> inflate = times.seconds("BM_InflateSearchable");
+  if (inflate) {
+    std::printf("%-44s %10.2f x\n", "window search / inflating searchable records",
+                window->search_seconds / *inflate);
+  }
+  std::printf("%-44s %7.1f ms  target at most 50 ms: %s\n", "longest gap between handled events",
+              window->longest_gap_ms, window->longest_gap_ms <= 50 ? "met" : "NOT MET");
+}
+
+}  // namespace
+}  // namespace ebook::bench
+
+int main(int argc, char** argv) {
+  // The window runs offscreen unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  bool window_run = true;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string(argv[i]) == "--no_window") {
+      window_run = false;
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::AddCustomContext("book", ebook::bench::Book().describe());
+  ebook::bench::RunTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+
+  std::optional<ebook::bench::WindowRun> window;
+  if (window_run) {
+    ebook::PrepareEngineProcess();
+    int app_argc = 1;
+    QApplication app(app_argc, argv);
+    ebook::SetMessageBoxMode(ebook::MessageBoxMode::kEcho);
+    window = ebook::bench::SearchInTheWindow();
+  }
+  ebook::bench::PrintSummary(times, window);
+  benchmark::Shutdown();
+  return 0;
+}

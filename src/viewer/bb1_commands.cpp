@@ -1,0 +1,117 @@
+// TBB1's in-page command links and its browser event policy: the context menu and the Ctrl keys.
+//
+// A command link runs only when it comes from one of the book's own pages (a page of the page
+// protocol, or a file of the extracted page folder) or from the window itself; from any other
+// origin its navigation is cancelled and nothing runs, so that no web page a book links to can
+// start programs on the reader's machine.
+#include <algorithm>
+
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/application_layer.h"
+#include "platform/message_boxes.h"
+#include "platform/os_files.h"
+#include "platform/shell_open.h"
+#include "settings/devo_settings.h"
+#include "viewer/bb1.h"
+#include "viewer/qt_text.h"
+#include "viewer/rules/command_link.h"
+#include "viewer/rules/windows_paths.h"
+
+namespace ebook {
+
+namespace {
+
+// "$WIN$" stands for the root file system here, and "$DRV$" for the mount point that holds the
+// executable.
+OpenPlace PlaceOfExecutable() {
+  OpenPlace place;
+  place.executable_folder = OwnExecutableFolder();
+  place.drive = MountPointOf(place.executable_folder);
+  return place;
+}
+
+}  // namespace
+
+void TBB1::BindCommands() {
+  webbrowser1->OnBeforeNavigate2 = [this](const QString& url, const NavigationOrigin& origin,
+                                          bool& cancel) {
+    webbrowser1BeforeNavigate2(url, origin, cancel);
+  };
+  webbrowser1->OnShowContextMenu = [this] { return webbrowser1ShowContextMenu(); };
+  webbrowser1->OnTranslateAccelerator = [this](Qt::KeyboardModifiers keys) {
+    return webbrowser1TranslateAccelerator(keys);
+  };
+}
+
+void TBB1::webbrowser1BeforeNavigate2(const QString& url, const NavigationOrigin& origin,
+                                      bool& cancel) {
+  const std::optional<CommandLink> link = ParseCommandLink(TextBytes(url));
+  if (!link) return;
+  cancel = true;
+  if (link->command == PageCommand::kUnknown) return;
+  const auto own_page = [this](const QString& address) { return IsBookPageAddress(address); };
+  const bool own = origin.kind == NavigationOrigin::Kind::kHost ||
+                   (origin.kind == NavigationOrigin::Kind::kDocument && own_page(origin.document) &&
+                    std::all_of(origin.frames.begin(), origin.frames.end(), own_page));
+  if (!own) return;
+  // The command runs once the engine's callback has returned: a message box or the closing of the
+  // window must not run inside it.
+  QTimer::singleShot(0, this, [this, command = link->command, argument = link->argument] {
+    RunPageCommand(static_cast<int>(command), argument);
+  });
+}
+
+void TBB1::RunPageCommand(int command, const Bytes& argument) {
+  switch (static_cast<PageCommand>(command)) {
+    case PageCommand::kShow:
+      ShowMessageBox(ApplicationTitle(), BookText(argument));
+      break;
+    case PageCommand::kOpen:
+      OpenWithShell(OpenTargetOf(argument, PlaceOfExecutable()));
+      break;
+    case PageCommand::kExit:
+      SpeedButton9Click();
+      break;
+    case PageCommand::kFind:
+      SpeedButton6Click();
+      break;
+    case PageCommand::kToc:
+      SpeedButton12Click();
+      break;
+    case PageCommand::kPrint:
+      SpeedButton7Click();
+      break;
+    case PageCommand::kUnknown:
+      break;
+  }
+}
+
+// The book's own pages: the page protocol's addresses while it serves them, or files inside the
+// extracted page folder.
+bool TBB1::IsBookPageAddress(const QString& address) const {
+  switch (delivery_) {
+    case Delivery::kProtocol:
+      return address.startsWith(QLatin1String("http://ebook/"), Qt::CaseInsensitive);
+    case Delivery::kExtraction: {
+      const QUrl url(address);
+      if (!url.isLocalFile() || BaseURL.empty()) return false;
+      const Bytes path = TextBytes(url.toLocalFile());
+      return path.starts_with(BaseURL) && path.find("/../") == Bytes::npos;
+    }
+    case Delivery::kNone:
+      break;
+  }
+  return false;
+}
+
+HRESULT TBB1::webbrowser1ShowContextMenu() {
+  return DataFlag(11) == '1' ? S_OK : S_FALSE;
+}
+
+HRESULT TBB1::webbrowser1TranslateAccelerator(Qt::KeyboardModifiers keys) {
+  return keys.testFlag(Qt::ControlModifier) ? S_OK : S_FALSE;
+}
+
+}  // namespace ebook

@@ -1,0 +1,253 @@
+// TBB1's search: the search panel, the search of all pages, its results and the find dialog for
+// the page on screen.
+//
+// The search of all pages runs in slices of a zero-interval timer, not with a message pump at every
+// byte: the window keeps handling its events and results appear as they are found, while the scan
+// runs at the speed of inflating. A search asked for while one runs is ignored, so the result nodes
+// and their record names stay paired and the status ends with the count of the search that ran.
+#include <exception>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "platform/application_layer.h"
+#include "platform/message_boxes.h"
+#include "units/exe_image.h"
+#include "viewer/bb1.h"
+#include "viewer/error_box_text.h"
+#include "viewer/qt_text.h"
+#include "viewer/rules/page_search.h"
+
+namespace ebook {
+
+namespace {
+
+// How long one slice may scan before the window handles its events again.
+constexpr int kSliceMs = 10;
+
+QFrame* Bevel(QWidget* parent) {
+  auto* bevel = new QFrame(parent);
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  return bevel;
+}
+
+// Calls `key_press` with the character of every key pressed in the watched control; a key set to
+// 0 there never reaches the control.
+class KeyPressFilter : public QObject {
+ public:
+  KeyPressFilter(QObject* parent, std::function<void(char&)> key_press)
+      : QObject(parent), key_press_(std::move(key_press)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* press = static_cast<QKeyEvent*>(event);
+    char key = 0;
+    if (press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter) {
+      key = '\r';
+    } else {
+      const QString text = press->text();
+      if (text.size() != 1 || text.front().unicode() > 0x7F) return false;
+      key = static_cast<char>(text.front().unicode());
+    }
+    key_press_(key);
+    return key == 0;
+  }
+
+ private:
+  std::function<void(char&)> key_press_;
+};
+
+}  // namespace
+
+// One search of all pages. It belongs to the window, so closing or destroying the window during
+// a search is safe; the hourglass goes with it.
+class SearchRun : public QObject {
+ public:
+  SearchRun(TBB1& window, std::string text)
+      : QObject(&window), window_(window), text_(std::move(text)) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cursor_set_ = true;
+    connect(&timer_, &QTimer::timeout, this, [this] { Slice(); });
+    timer_.start(0);
+  }
+  ~SearchRun() override { RestoreCursor(); }
+
+  void Stop() {
+    timer_.stop();
+    RestoreCursor();
+  }
+
+ private:
+  void RestoreCursor() {
+    if (!cursor_set_) return;
+    cursor_set_ = false;
+    QApplication::restoreOverrideCursor();
+  }
+
+  void Slice() {
+    QElapsedTimer clock;
+    clock.start();
+    try {
+      if (!search_) {
+        if (ExeImage().empty()) LoadExeImage();
+        search_.emplace(ExeImage(), text_);
+      }
+      std::optional<SearchHit> hit;
+      do {
+        if (!search_->step(hit)) {
+          window_.EndSearch();
+          return;
+        }
+        if (hit) {
+          auto* node = new QTreeWidgetItem(window_.SearchTree);
+          node->setText(0, BookText(hit->caption));
+          window_.SearchResultNames.push_back(std::move(hit->record_name));
+        }
+      } while (clock.elapsed() < kSliceMs);
+    } catch (const std::exception& error) {
+      // Everything is restored first; then the error goes to the error box.
+      const std::string message = error.what();
+      window_.EndSearch();
+      ShowErrorBox(ApplicationTitle(), BookText(ErrorBoxText(message)));
+    }
+  }
+
+  TBB1& window_;
+  std::string text_;
+  std::optional<PageSearch> search_;
+  QTimer timer_;
+  bool cursor_set_ = false;
+};
+
+void TBB1::BuildSearchPanel() {
+  SearchPanel = new QFrame(Panel2);
+  SearchPanel->setObjectName(QStringLiteral("SearchPanel"));
+  auto* search = new QVBoxLayout(SearchPanel);
+  search->setContentsMargins(0, 0, 0, 0);
+
+  auto* head = new QHBoxLayout();
+  SearchLabel = new QLabel(QStringLiteral("Search"), SearchPanel);
+  SearchLabel->setObjectName(QStringLiteral("SearchLabel"));
+  QFont bold = SearchLabel->font();
+  bold.setBold(true);
+  SearchLabel->setFont(bold);
+  SpeedButton[10] = new QToolButton(SearchPanel);
+  SpeedButton[10]->setObjectName(QStringLiteral("SpeedButton10"));
+  SpeedButton[10]->setText(QStringLiteral("X"));
+  SpeedButton[10]->setAutoRaise(true);
+  head->addWidget(SearchLabel, 1);
+  head->addWidget(SpeedButton[10]);
+  search->addLayout(head);
+  search->addWidget(Bevel(SearchPanel));
+
+  Label4 = new QLabel(SearchPanel);
+  Label4->setObjectName(QStringLiteral("Label4"));
+  search->addWidget(Label4);
+  Button2 = new QPushButton(SearchPanel);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  search->addWidget(Button2);
+  search->addWidget(Bevel(SearchPanel));
+
+  Label1 = new QLabel(SearchPanel);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  search->addWidget(Label1);
+  Edit1 = new QLineEdit(SearchPanel);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  search->addWidget(Edit1);
+  Button1 = new QPushButton(SearchPanel);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  search->addWidget(Button1);
+  search->addWidget(Bevel(SearchPanel));
+
+  Label2 = new QLabel(SearchPanel);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  search->addWidget(Label2);
+  SearchTree = new TTreeViewEx(SearchPanel);
+  SearchTree->setObjectName(QStringLiteral("SearchTree"));
+  // Results are a flat list of captions, read-only, selected by whole rows, without pictures.
+  SearchTree->setRootIsDecorated(false);
+  SearchTree->setIndentation(19);
+  SearchTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  SearchTree->setAllColumnsShowFocus(true);
+  SearchTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  search->addWidget(SearchTree, 1);
+
+  Panel4 = new QFrame(SearchPanel);
+  Panel4->setObjectName(QStringLiteral("Panel4"));
+  auto* status = new QHBoxLayout(Panel4);
+  status->setContentsMargins(2, 2, 2, 2);
+  Label3 = new QLabel(Panel4);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  status->addWidget(Label3, 1);
+  search->addWidget(Panel4);
+}
+
+void TBB1::BindSearch() {
+  connect(SpeedButton[6], &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  // A click opens the result selected after it, also the one already selected; moving the
+  // selection with the keys opens nothing.
+  connect(SearchTree, &QAbstractItemView::clicked, this, [this] { SearchTreeClick(); });
+  Edit1->installEventFilter(new KeyPressFilter(Edit1, [this](char& key) { Edit1KeyPress(key); }));
+}
+
+void TBB1::SpeedButton6Click() {
+  SearchPanel->show();
+  TocPanel->hide();
+  ShowSplitter(true);
+  Panel2->show();
+}
+
+bool TBB1::Searching() const {
+  return search_run_ != nullptr;
+}
+
+void TBB1::Button1Click() {
+  if (search_run_ != nullptr) return;
+  std::string text = SearchTextOf(TextBytes(Edit1->text()));
+  if (text.empty()) return;
+  SearchResultNames = std::vector<Bytes>();
+  Button1->setEnabled(false);
+  SearchTree->clear();
+  search_run_ = new SearchRun(*this, std::move(text));
+  Label3->setText(QStringLiteral("Searching..."));
+}
+
+// After the scan, and after a failure that ended it early.
+void TBB1::EndSearch() {
+  if (search_run_ == nullptr) return;
+  search_run_->Stop();
+  search_run_->deleteLater();
+  search_run_ = nullptr;
+  Button1->setEnabled(true);
+  Label3->setText(QStringLiteral("%1 Pages found").arg(SearchTree->topLevelItemCount()));
+  emit SearchFinished();
+}
+
+void TBB1::Edit1KeyPress(char& key) {
+  if (key != '\r') return;
+  Button1Click();
+  key = 0;
+}
+
+void TBB1::SearchTreeClick() {
+  const QList<QTreeWidgetItem*> selected = SearchTree->selectedItems();
+  if (selected.isEmpty()) return;
+  const int index = SearchTree->indexOfTopLevelItem(selected.front());
+  if (index < 0 || static_cast<size_t>(index) >= SearchResultNames.size()) return;
+  OpenPageURL(BaseURL + Bytes(TrimBlankAndControl(SearchResultNames[static_cast<size_t>(index)])));
+}
+
+void TBB1::Button2Click() {
+  webbrowser1->ShowFindDialog();
+}
+
+}  // namespace ebook

@@ -1,0 +1,97 @@
+#include "viewer/first_page_probe.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/message_boxes.h"
+#include "viewer/bb1.h"
+
+namespace ebook {
+namespace {
+
+// A book that opens no page still ends, and says so.
+constexpr int kNoPageMs = 60000;
+
+// Field 22 of /proc/self/stat: the start in clock ticks since boot. The command name before it
+// may hold blanks and parentheses, so the fields are counted from its closing parenthesis.
+long long StartTicksSinceBoot() {
+  std::ifstream file("/proc/self/stat");
+  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::string field;
+  for (int number = 3; number <= 22; ++number) {
+    if (!(fields >> field)) return -1;
+  }
+  try {
+    return std::stoll(field);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+void Report(TBB1& window) {
+  const QString address = window.webbrowser1 ? window.webbrowser1->LocationURL() : QString();
+  std::fprintf(stderr, "ebook:%s%lld ms: %s (window %dx%d)\n", kFirstPageLineStart,
+               MillisecondsSinceProcessStart(), address.toLocal8Bit().constData(), window.width(),
+               window.height());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool FirstPageProbeRequested() {
+  return !qEnvironmentVariableIsEmpty(kStartupProbeVariable);
+}
+
+long long MillisecondsSinceProcessStart() {
+  const long long ticks = StartTicksSinceBoot();
+  const long ticks_per_second = sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (ticks < 0 || ticks_per_second <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return now_ms - ticks * 1000 / ticks_per_second;
+}
+
+void ArmFirstPageProbe(TBB1& window) {
+  // The closing message must not wait for a reader: the probe ends the run by itself.
+  SetMessageBoxMode(MessageBoxMode::kEcho);
+  QPointer<TBB1> target(&window);
+  auto done = std::make_shared<bool>(false);
+  // Closed from the event loop, so that the window has been shown and closes as a reader's would.
+  const auto close_soon = [target] {
+    QTimer::singleShot(0, target, [target] {
+      if (target) target->close();
+    });
+  };
+  const auto report_once = [target, done, close_soon] {
+    if (*done || !target) return;
+    *done = true;
+    Report(*target);
+    close_soon();
+  };
+  if (window.FirstDocumentComplete) {
+    report_once();
+    return;
+  }
+  QObject::connect(&window, &TBB1::DocumentCompleted, &window, report_once);
+  QTimer::singleShot(kNoPageMs, &window, [target, done, close_soon] {
+    if (*done || !target) return;
+    *done = true;
+    std::fprintf(stderr, "ebook: no page completed within %d ms\n", kNoPageMs);
+    close_soon();
+  });
+}
+
+}  // namespace ebook

@@ -1,0 +1,198 @@
+// The About box, the print preview and Exit, in the real window with the real engine.
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+#include "modal_closer.h"
+#include "platform/print_preview.h"
+#include "platform/user_store.h"
+#include "viewer/bb2.h"
+#include "viewer/bookmark_key.h"
+#include "window_fixture.h"
+
+namespace ebook {
+namespace {
+
+class About : public WindowTest {
+ protected:
+  struct Shown {
+    QString caption;
+    QString button;
+    QStringList lines;
+    QString text;
+    bool modal = false;
+  };
+
+  // Clicks the About button, notes what the box shows and closes it with its own button.
+  static std::vector<Shown> ShowAbout(TBB1& window, int times) {
+    std::vector<Shown> shown;
+    ModalCloser closer([&](QWidget& modal) {
+      TBB2* box = BB2();
+      if (box == nullptr || &modal != box) return true;
+      shown.push_back({box->windowTitle(), box->Button1->text(), box->Lines(),
+                       box->aboutms->toPlainText(), box->isModal()});
+      QTest::mouseClick(box->Button1, Qt::LeftButton);
+      return true;
+    });
+    for (int i = 0; i < times; ++i) window.SpeedButton[8]->click();
+    EXPECT_FALSE(BB2()->isVisible());
+    return shown;
+  }
+
+  static TestBook Book(std::vector<std::string> lines) {
+    lines.insert(lines.begin(), {"[cSettings]", "DATA=" + Data({}), "home=1.HTM"});
+    TestBook book;
+    book.Settings(lines).Add("1.HTM", "<html><body><p id=\"t\">page</p></body></html>");
+    return book;
+  }
+};
+
+TEST_F(About, LinesOfTheBooksInformation) {
+  struct Case {
+    std::vector<std::string> settings;
+    QStringList lines;
+  };
+  const std::vector<Case> cases = {
+      {{"[cInfo]", "title=Guide", "enumber=G-1"}, {"", "Guide", "", "G-1", ""}},
+      {{"[cInfo]", "title=T", "enumber=E", "author=A", "web=W", "email=M", "about=Some words"},
+       {"", "T", "", "E", "", "A", "", "W", "", "M", "", "Some words", ""}},
+      // Empty values add nothing; all empty leave one empty line.
+      {{"[cInfo]", "title=", "email=m@x"}, {"", "m@x", ""}},
+      {{"[cInfo]", "title="}, {""}},
+      // Without a title key the title has its default.
+      {{"[cInfo]", "author=A"}, {"", "VORPEX eDevo", "", "A", ""}},
+  };
+  for (const Case& c : cases) {
+    TBB2 about_box;
+    auto window = Open(Book(c.settings));
+    const std::vector<Shown> shown = ShowAbout(*window, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].lines, c.lines) << c.settings.back();
+    EXPECT_EQ(shown[0].text, c.lines.join('\n'));
+    EXPECT_TRUE(shown[0].modal);
+  }
+}
+
+TEST_F(About, CaptionsComeFromTheWindowOnEveryShowing) {
+  TBB2 about_box;
+  auto window = Open(Book({"[cInfo]", "title=Guide", "[cTool]", "BL8=Info", "[search]", "5=Done"}));
+  std::vector<Shown> shown = ShowAbout(*window, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Info");
+  EXPECT_EQ(shown[0].button, "Done");
+
+  // The window's wording changes; the next showing takes it, and the lines are not doubled.
+  window->SpeedButton[8]->setText("About it");
+  window->SpeedButton[10]->setToolTip("Shut");
+  shown = ShowAbout(*window, 2);
+  ASSERT_EQ(shown.size(), 2u);
+  for (const Shown& showing : shown) {
+    EXPECT_EQ(showing.caption, "About it");
+    EXPECT_EQ(showing.button, "Shut");
+    EXPECT_EQ(showing.lines, (QStringList{"", "Guide", ""}));
+  }
+}
+
+TEST_F(About, TheBoxAsDesigned) {
+  TBB2 about_box;
+  EXPECT_EQ(about_box.size(), QSize(361, 277));
+  EXPECT_EQ(about_box.aboutms->size(), QSize(345, 233));
+  EXPECT_TRUE(about_box.aboutms->isReadOnly());
+  EXPECT_EQ(about_box.aboutms->font().pixelSize(), 13);
+  EXPECT_EQ(about_box.aboutms->focusPolicy() & Qt::TabFocus, 0);
+  EXPECT_EQ(about_box.Button1->size(), QSize(57, 25));
+  EXPECT_EQ(about_box.Label1->text(), "Created with Vorpex eDevo Compiler");
+  EXPECT_FALSE(about_box.Label1->isEnabled());
+  EXPECT_TRUE(about_box.Label2->text().isEmpty());
+  EXPECT_EQ(BB2(), &about_box);
+}
+
+class Print : public WindowTest {};
+
+TEST_F(Print, PreviewOfThePageOneAtATime) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
+      .Add("1.HTM", "<html><body><p id=\"t\">printed page</p></body></html>");
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  int previews = 0;
+  ModalCloser closer([&](QWidget& modal) {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(&modal);
+    if (dialog == nullptr) return true;
+    PrintPreview* preview = window->webbrowser1->print_preview();
+    if (preview == nullptr || preview->dialog() != dialog) return true;
+    // A second request while it is open shows nothing more.
+    window->SpeedButton7Click();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (qobject_cast<QPrintPreviewDialog*>(widget) && widget->isVisible()) ++previews;
+    return true;
+  });
+  window->SpeedButton[7]->click();
+  EXPECT_EQ(closer.captions.size(), 1u);
+  EXPECT_EQ(previews, 1);
+  ASSERT_NE(window->webbrowser1->print_preview(), nullptr);
+  EXPECT_FALSE(window->webbrowser1->print_preview()->Shown());
+  // Closed, it opens again.
+  window->SpeedButton7Click();
+  EXPECT_EQ(closer.captions.size(), 2u);
+}
+
+TEST_F(Print, PreviewPaintsThePage) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
+      .Add("1.HTM", "<html><body><p id=\"t\">printed page</p></body></html>");
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  {
+    ModalCloser closer;
+    window->SpeedButton7Click();
+  }
+  PrintPreview* preview = window->webbrowser1->print_preview();
+  ASSERT_NE(preview, nullptr);
+  std::vector<bool> paintings;
+  QObject::connect(preview, &PrintPreview::Painted, [&](bool ok) { paintings.push_back(ok); });
+  // Closed once the engine has painted the page into it.
+  ModalCloser closer([&](QWidget&) { return !paintings.empty(); });
+  window->SpeedButton7Click();
+  ASSERT_FALSE(paintings.empty());
+  EXPECT_TRUE(paintings.front());
+}
+
+TEST_F(Print, NothingWithoutADocument) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({{20, '1'}})});
+  auto window = Open(book);
+  Pump(200);
+  ASSERT_FALSE(window->webbrowser1->HasDocument());
+  ModalCloser closer;
+  window->SpeedButton7Click();
+  Pump(200);
+  EXPECT_TRUE(closer.captions.empty());
+  EXPECT_EQ(window->webbrowser1->print_preview(), nullptr);
+}
+
+class Exit : public WindowTest {};
+
+TEST_F(Exit, ClosesThroughTheClosingSteps) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM", "[cEve]", "bookmark=1",
+                 "close=Goodbye", "[cInfo]", "title=Exit book", "enumber=X1"})
+      .Add("1.HTM", "<html><body><p id=\"t\">page</p></body></html>");
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  ClearRecordedMessages();
+  QSignalSpy closed(window.get(), &TBB1::Closed);
+  window->SpeedButton[9]->click();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(ReadUserString(BookmarkKeyPath("Exit book", "X1"), "bookmark"),
+            QStringLiteral("http://ebook/1.HTM"));
+  ASSERT_EQ(RecordedMessages().size(), 1u);
+  EXPECT_EQ(RecordedMessages()[0].caption, "Exit book");
+  EXPECT_EQ(RecordedMessages()[0].text, "Goodbye");
+}
+
+}  // namespace
+}  // namespace ebook

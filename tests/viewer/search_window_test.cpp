@@ -1,0 +1,292 @@
+// The search of all pages and of the page on screen, in the real window with the real engine.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/find_dialog.h"
+#include "platform/shell_open.h"
+#include "viewer/error_box_text.h"
+#include "window_fixture.h"
+
+namespace ebook {
+namespace {
+
+class Search : public WindowTest {
+ protected:
+  // Pages of every kind the search meets, in this archive order.
+  static TestBook SearchBook(char delivery = '0') {
+    TestBook book;
+    book.Settings({"[cSettings]", "DATA=" + Data({{18, delivery}}), "home=1.HTM", "[cInfo]",
+                   "title=Search book", "[cTool]", "BL6=Find"})
+        .Add("1.HTM",
+             "<html><head><TITLE>  First Page \r\n</Title></head>"
+             "<body><p id=\"t\">page one</p>The Quick  Brown fox</body></html>")
+        .Add("2.HTM", "<html><title>Second</title><body><p id=\"t\">two</p>quick brown</body>")
+        .Add("A ACTION.HTM", "<html><body><p id=\"t\">action page</p>Quick Brown</body></html>")
+        .Add("NOTES.TXT", "plain notes: QUICK BROWN")
+        .Add("lower.htm", "quick brown, never searched")
+        .Add("PAGE.HTML", "<TITLE>Html &amp; <b>page</b></TITLE>qUiCk BrOwN")
+        .Add("PICS/DOT.PNG", "quick brown inside a picture record")
+        .Add("ACCENTS.HTM", "<title>Accents</title>\u00C9T\u00C9");
+    return book;
+  }
+
+  // Types the text, clicks the search button and waits for the search to end.
+  static bool SearchFor(TBB1& window, const QString& text) {
+    window.Edit1->setText(text);
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    return WaitUntil([&] { return !window.Searching(); });
+  }
+
+  static std::vector<std::string> Captions(TBB1& window) {
+    std::vector<std::string> captions;
+    for (int i = 0; i < window.SearchTree->topLevelItemCount(); ++i)
+      captions.push_back(window.SearchTree->topLevelItem(i)->text(0).toStdString());
+    return captions;
+  }
+};
+
+TEST_F(Search, ResultsFollowTheMatchingRules) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> captions;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      // Any case of ASCII letters; the title as stored; the record name without a title.
+      {"QUICK brown",
+       {"Second", "A ACTION.HTM", "NOTES.TXT", "Html &amp; <b>page</b>"},
+       {"2.HTM", "A ACTION.HTM", "NOTES.TXT", "PAGE.HTML"}},
+      // Outer blanks and controls do not count; inner blanks must match exactly.
+      {" \t quick brown \r\n",
+       {"Second", "A ACTION.HTM", "NOTES.TXT", "Html &amp; <b>page</b>"},
+       {"2.HTM", "A ACTION.HTM", "NOTES.TXT", "PAGE.HTML"}},
+      {"quick  brown", {"First Page"}, {"1.HTM"}},
+      // Markup is searched too.
+      {"title",
+       {"First Page", "Second", "Html &amp; <b>page</b>", "Accents"},
+       {"1.HTM", "2.HTM", "PAGE.HTML", "ACCENTS.HTM"}},
+      // Only ASCII letters fold: an accented capital does not find its small letter.
+      {"\u00C9t\u00C9", {"Accents"}, {"ACCENTS.HTM"}},
+      {"\u00E9t\u00E9", {}, {}},
+      {"inside a picture", {}, {}},
+      {"never searched", {}, {}},
+  };
+  auto window = Open(SearchBook());
+  ASSERT_TRUE(WaitForPage(*window));
+  for (const Case& c : cases) {
+    // Every search starts from the results of the one before.
+    ASSERT_TRUE(SearchFor(*window, QString::fromUtf8(c.text))) << c.text;
+    EXPECT_EQ(Captions(*window), c.captions) << c.text;
+    EXPECT_EQ(window->SearchResultNames, c.names) << c.text;
+    EXPECT_EQ(window->Label3->text(), QStringLiteral("%1 Pages found").arg(c.captions.size()))
+        << c.text;
+    EXPECT_TRUE(window->Button1->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+}
+
+TEST_F(Search, EmptyTextChangesNothing) {
+  auto window = Open(SearchBook());
+  ASSERT_TRUE(WaitForPage(*window));
+  ASSERT_TRUE(SearchFor(*window, "second"));
+  ASSERT_EQ(window->Label3->text(), "1 Pages found");
+  ASSERT_TRUE(SearchFor(*window, " \t "));
+  EXPECT_EQ(Captions(*window), std::vector<std::string>{"Second"});
+  EXPECT_EQ(window->SearchResultNames, std::vector<std::string>{"2.HTM"});
+  EXPECT_EQ(window->Label3->text(), "1 Pages found");
+}
+
+TEST_F(Search, EnterSearchesAndNeverReachesTheField) {
+  auto window = Open(SearchBook());
+  ASSERT_TRUE(WaitForPage(*window));
+  window->SpeedButton6Click();
+  QSignalSpy returns(window->Edit1, &QLineEdit::returnPressed);
+  QTest::keyClicks(window->Edit1, "Second");
+  QTest::keyClick(window->Edit1, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return !window->Searching(); }));
+  EXPECT_EQ(Captions(*window), std::vector<std::string>{"Second"});
+  EXPECT_EQ(returns.count(), 0);
+  EXPECT_EQ(window->Edit1->text(), "Second");
+  QTest::keyClick(window->Edit1, Qt::Key_Enter);
+  ASSERT_TRUE(WaitUntil([&] { return !window->Searching(); }));
+  EXPECT_EQ(returns.count(), 0);
+  EXPECT_EQ(window->Label3->text(), "1 Pages found");
+}
+
+TEST_F(Search, SearchButtonShowsThePanel) {
+  TestBook book = SearchBook();
+  book.Toc({{"One", "1.HTM"}});
+  auto window = Open(book);
+  window->TocPanel->show();
+  window->SpeedButton[6]->click();
+  EXPECT_FALSE(window->SearchPanel->isHidden());
+  EXPECT_TRUE(window->TocPanel->isHidden());
+  EXPECT_TRUE(window->SplitterShown());
+  EXPECT_FALSE(window->Panel2->isHidden());
+  EXPECT_EQ(window->SearchLabel->text(), "Search");
+  EXPECT_EQ(window->Button1->text(), "Find");  // the toolbar button's caption
+}
+
+class ResultClick : public Search, public testing::WithParamInterface<char> {};
+
+TEST_P(ResultClick, OpensTheRecordAsStoredAndAgainWhenClickedAgain) {
+  auto window = Open(SearchBook(GetParam()));
+  ASSERT_TRUE(WaitForPage(*window));
+  window->SpeedButton6Click();
+  ASSERT_TRUE(SearchFor(*window, "quick brown"));
+  ASSERT_EQ(window->SearchTree->topLevelItemCount(), 4);
+  const QString address =
+      GetParam() == '1'
+          ? QUrl::fromLocalFile(QString::fromStdString(window->BaseURL + "A ACTION.HTM")).toString()
+          : QStringLiteral("http://ebook/A%20ACTION.HTM");
+
+  QTreeWidgetItem* action = window->SearchTree->topLevelItem(1);
+  const QPoint place = window->SearchTree->visualItemRect(action).center();
+  QTest::mouseClick(window->SearchTree->viewport(), Qt::LeftButton, {}, place);
+  ASSERT_TRUE(WaitForAddress(*window, address)) << window->webbrowser1->LocationURL().toStdString();
+  EXPECT_EQ(PageMark(*window), "action page");
+
+  // Clicking the selected result again opens it again.
+  RunScript(window->webbrowser1->page(), "document.getElementById('t').textContent='changed'");
+  ASSERT_EQ(PageMark(*window), "changed");
+  QTest::mouseClick(window->SearchTree->viewport(), Qt::LeftButton, {}, place);
+  ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "action page"; }));
+
+  // Moving the selection with the keys opens nothing.
+  window->SearchTree->setFocus();
+  QTest::keyClick(window->SearchTree, Qt::Key_Down);
+  Pump(500);
+  EXPECT_EQ(window->SearchTree->currentItem(), window->SearchTree->topLevelItem(2));
+  EXPECT_EQ(window->webbrowser1->LocationURL(), address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, ResultClick, testing::Values('0', '1'),
+                         [](const testing::TestParamInfo<char>& info) {
+                           return std::string(info.param == '1' ? "Extraction" : "Protocol");
+                         });
+
+// A book large enough that its search takes several slices of the event loop.
+TestBook LargeBook() {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=P0.HTM"});
+  std::string filler;
+  for (int i = 0; filler.size() < 40000; ++i) filler += "word" + std::to_string(i * 7919) + " ";
+  for (int page = 0; page < 400; ++page) {
+    const std::string marker = page % 100 == 0 ? "needle" : "hay";
+    book.Add("P" + std::to_string(page) + ".HTM",
+             "<title>Page " + std::to_string(page) + "</title>" + marker + filler);
+  }
+  return book;
+}
+
+TEST_F(Search, WindowStaysResponsiveAndASecondRequestIsIgnored) {
+  auto window = Open(LargeBook());
+  ASSERT_TRUE(WaitForPage(*window));
+  window->Edit1->setText("needle");
+  window->Button1Click();
+  ASSERT_TRUE(window->Searching());
+  EXPECT_FALSE(window->Button1->isEnabled());
+  EXPECT_EQ(window->Label3->text(), "Searching...");
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+  // Another request while it runs, through Enter, which the disabled button does not stop.
+  window->Edit1->setText("hay");
+  QTest::keyClick(window->Edit1, Qt::Key_Return);
+  // Timers keep running while the search does.
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(1);
+  QSignalSpy finished(window.get(), &TBB1::SearchFinished);
+  ASSERT_TRUE(WaitUntil([&] { return !window->Searching(); }, 60000));
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_EQ(Captions(*window),
+            (std::vector<std::string>{"Page 0", "Page 100", "Page 200", "Page 300"}));
+  EXPECT_EQ(window->SearchResultNames,
+            (std::vector<std::string>{"P0.HTM", "P100.HTM", "P200.HTM", "P300.HTM"}));
+  EXPECT_EQ(window->Label3->text(), "4 Pages found");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Search, ClosingOrDestroyingTheWindowDuringASearchIsSafe) {
+  auto window = Open(LargeBook());
+  ASSERT_TRUE(WaitForPage(*window));
+  window->Edit1->setText("needle");
+  window->Button1Click();
+  ASSERT_TRUE(window->Searching());
+  window->close();
+  ASSERT_TRUE(WaitUntil([&] { return !window->Searching(); }, 60000));
+  EXPECT_EQ(window->Label3->text(), "4 Pages found");
+
+  window->Button1Click();
+  ASSERT_TRUE(window->Searching());
+  window.reset();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  Pump(100);
+}
+
+TEST_F(Search, FailureRestoresTheWindowAndGoesToTheErrorBox) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM", "[cInfo]", "title=Broken"})
+      .Add("1.HTM", "<title>One</title>found")
+      .AddCorrupt("2.HTM")
+      .Add("3.HTM", "<title>Three</title>found");
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  ClearRecordedMessages();
+  ASSERT_TRUE(SearchFor(*window, "found"));
+  EXPECT_EQ(Captions(*window), std::vector<std::string>{"One"});
+  EXPECT_EQ(window->SearchResultNames, std::vector<std::string>{"1.HTM"});
+  EXPECT_EQ(window->Label3->text(), "1 Pages found");
+  EXPECT_TRUE(window->Button1->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_EQ(RecordedMessages().size(), 1u);
+  EXPECT_TRUE(RecordedMessages()[0].error);
+  EXPECT_EQ(RecordedMessages()[0].caption, "Broken");
+  EXPECT_FALSE(RecordedMessages()[0].text.isEmpty());
+  EXPECT_TRUE(RecordedMessages()[0].text.endsWith('.'));
+}
+
+TEST_F(Search, FindDialogSearchesThePageOnScreen) {
+  auto window = Open(SearchBook());
+  // Without a document there is nothing to search.
+  ASSERT_TRUE(WaitForPage(*window));
+  window->SpeedButton6Click();
+  QTest::mouseClick(window->Button2, Qt::LeftButton);
+  FindDialog* dialog = window->webbrowser1->find_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  QSignalSpy found(dialog, &FindDialog::Found);
+  QTest::keyClicks(dialog->text_field(), "quick");
+  QTest::keyClick(dialog->text_field(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return found.count() == 1; }));
+  EXPECT_EQ(found.at(0).at(0).toInt(), 1);
+  EXPECT_TRUE(dialog->status()->text().isEmpty());
+
+  dialog->match_case()->setChecked(true);
+  dialog->FindNext();
+  ASSERT_TRUE(WaitUntil([&] { return found.count() == 2; }));
+  EXPECT_EQ(found.at(1).at(0).toInt(), 0);
+  EXPECT_FALSE(dialog->status()->text().isEmpty());
+  dialog->reject();
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(Search, FindDialogNeedsADocument) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({{20, '1'}})}).Add("1.HTM", "quick");
+  auto window = Open(book);
+  Pump(200);
+  ASSERT_FALSE(window->webbrowser1->HasDocument());
+  window->Button2Click();
+  EXPECT_EQ(window->webbrowser1->find_dialog(), nullptr);
+}
+
+}  // namespace
+}  // namespace ebook

@@ -1,0 +1,283 @@
+// The table of contents in the window: the tree widget's loader and events, the pictures of the
+// nodes, the page a node opens, and the side pane's buttons and splitter.
+#include <QApplication>
+#include <QSplitterHandle>
+#include <QTest>
+
+#include "controls/toc_stream.h"
+#include "window_fixture.h"
+
+namespace ebook {
+namespace {
+
+using Nodes = std::vector<std::unique_ptr<TocNode>>;
+
+TocNode& AddNode(Nodes& list, TocNode* parent, const std::string& caption, const std::string& page,
+                 std::optional<Bytes> data = {}) {
+  list.push_back(std::make_unique<TocNode>());
+  TocNode& node = *list.back();
+  node.caption = caption;
+  node.level = parent ? parent->level + 1 : 0;
+  node.parent = parent;
+  node.data = data ? data : MakeTocNodeData(caption, page);
+  return node;
+}
+
+// Book     1.htm
+//   Part   2.htm
+//     Leaf 3.htm
+// Single   4.htm
+TocTree NestedTree() {
+  TocTree tree;
+  TocNode& book = AddNode(tree.top_level, nullptr, "Book", "1.htm");
+  TocNode& part = AddNode(book.children, &book, "Part", "2.htm");
+  AddNode(part.children, &part, "Leaf", "3.htm");
+  AddNode(tree.top_level, nullptr, "Single", "4.htm");
+  return tree;
+}
+
+class Contents : public WindowTest {
+ protected:
+  static TestBook Book(const Bytes& toc, const std::string& data = Data({{10, '1'}})) {
+    TestBook book = PagesBook();
+    book.Add("4.HTM", "<html><body><p id=\"t\">page four</p></body></html>")
+        .Add("XTOC.KUVE", toc)
+        .Settings({"[cSettings]", "DATA=" + data, "home=1.htm", "[PFiles]", "UseTOC=1"});
+    return book;
+  }
+};
+
+TEST_F(Contents, PicturesFollowTheNodesPlaceAndState) {
+  auto window = Open(Book(WriteTocStream(NestedTree())));
+  window->SpeedButton[12]->click();
+  TTreeViewEx& tree = *window->TOCtree;
+  QTreeWidgetItem* book = tree.topLevelItem(0);
+  QTreeWidgetItem* part = book->child(0);
+  QTreeWidgetItem* leaf = part->child(0);
+  QTreeWidgetItem* single = tree.topLevelItem(1);
+  const auto icon_key = [](QTreeWidgetItem* item) {
+    return item->data(0, Qt::DecorationRole).value<QIcon>().cacheKey();
+  };
+  const auto picture = [&](QTreeWidgetItem* item) {
+    Pump(50);
+    return tree.viewport()->grab(tree.visualItemRect(item)).toImage();
+  };
+
+  tree.collapseAll();
+  EXPECT_EQ(tree.ShownImageIndex(book), 0);  // closed book
+  EXPECT_EQ(tree.ShownImageIndex(single), 0);
+  EXPECT_EQ(icon_key(book), window->ImagesVST2[0].cacheKey());
+  const QImage closed = picture(book);
+
+  book->setExpanded(true);
+  EXPECT_EQ(tree.ShownImageIndex(book), 1);  // open book
+  EXPECT_EQ(icon_key(book), window->ImagesVST2[1].cacheKey());
+  EXPECT_NE(picture(book), closed);          // and the reader sees it change
+  EXPECT_EQ(tree.ShownImageIndex(part), 2);  // a nested node is a page, children or not
+  part->setExpanded(true);
+  EXPECT_EQ(tree.ShownImageIndex(part), 2);
+  EXPECT_EQ(tree.ShownImageIndex(leaf), 2);
+  EXPECT_EQ(icon_key(leaf), window->ImagesVST2[2].cacheKey());
+
+  // Selected nodes show the same picture; the stored state index stays as it came.
+  tree.setCurrentItem(book);
+  EXPECT_EQ(tree.ShownImageIndex(book), 1);
+  auto* node = static_cast<TTreeNode*>(book);
+  EXPECT_EQ(node->SelectedIndex, node->ImageIndex);
+  EXPECT_EQ(node->StateIndex, -1);
+  book->setExpanded(false);
+  EXPECT_EQ(tree.ShownImageIndex(book), 0);
+  for (const QIcon& image : window->ImagesVST2) {
+    EXPECT_EQ(image.availableSizes(), QList<QSize>{QSize(16, 16)});
+  }
+}
+
+TEST_F(Contents, NodesOpenTheirPageByItsNameAsTyped) {
+  TocTree tree;
+  AddNode(tree.top_level, nullptr, "One", "1.htm");
+  AddNode(tree.top_level, nullptr, "Action", " \ta Action.htm  ");
+  AddNode(tree.top_level, nullptr, "Heading", "");
+  // Blocks shorter than 512 bytes open nothing, even with a page name inside them.
+  Bytes short_block = MakeTocNodeData("Short", "2.htm");
+  short_block.resize(300);
+  AddNode(tree.top_level, nullptr, "Short", "", short_block);
+  AddNode(tree.top_level, nullptr, "No data", "", Bytes());
+  AddNode(tree.top_level, nullptr, "Two", "2.htm");
+  for (char extraction : {'0', '1'}) {
+    SCOPED_TRACE(extraction);
+    auto window = Open(Book(WriteTocStream(tree), Data({{18, extraction}})));
+    ASSERT_TRUE(WaitForPage(*window));
+    TTreeViewEx& toc = *window->TOCtree;
+    ASSERT_EQ(toc.topLevelItemCount(), 6);
+    EXPECT_EQ(toc.NodeOf(toc.topLevelItem(4))->data, std::nullopt);
+
+    toc.setCurrentItem(toc.topLevelItem(1));
+    ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "action page"; }));
+    if (extraction == '0') {
+      EXPECT_EQ(window->webbrowser1->LocationURL(), "http://ebook/a%20Action.htm");
+      EXPECT_EQ(window->webbrowser1->page()->requestedUrl(), QUrl("http://ebook/a Action.htm"));
+    } else {
+      EXPECT_EQ(window->webbrowser1->page()->requestedUrl(),
+                QUrl::fromLocalFile(QString::fromStdString(window->BaseURL) + "a Action.htm"));
+    }
+    const QString action = window->webbrowser1->LocationURL();
+    for (int heading : {2, 3, 4}) {
+      toc.setCurrentItem(toc.topLevelItem(heading));
+      Pump(300);
+      EXPECT_EQ(toc.currentItem(), toc.topLevelItem(heading));  // the selection moves all the same
+      EXPECT_EQ(window->webbrowser1->LocationURL(), action) << heading;
+      EXPECT_FALSE(window->webbrowser1->Busy()) << heading;
+    }
+    toc.setCurrentItem(toc.topLevelItem(5));
+    EXPECT_TRUE(WaitUntil([&] { return PageMark(*window) == "page two"; }));
+  }
+}
+
+TEST_F(Contents, ContentButtonShowsThePaneAndEitherCloseButtonHidesIt) {
+  auto window = Open(Book(WriteTocStream(NestedTree())));
+  ASSERT_FALSE(window->SpeedButton[12]->isHidden());
+  EXPECT_TRUE(window->Panel2->isHidden());
+  for (int close : {11, 10}) {
+    SCOPED_TRACE(close);
+    window->SpeedButton[12]->click();
+    EXPECT_FALSE(window->Panel2->isHidden());
+    EXPECT_FALSE(window->TocPanel->isHidden());
+    EXPECT_TRUE(window->SearchPanel->isHidden());
+    EXPECT_TRUE(window->SplitterShown());
+    EXPECT_EQ(window->Splitter1->handleWidth(), 5);
+    if (close == 10) {  // the search panel in its place, as its own button leaves it
+      window->TocPanel->hide();
+      window->SearchPanel->show();
+    }
+    window->SpeedButton[close]->click();
+    EXPECT_TRUE(window->Panel2->isHidden());
+    EXPECT_TRUE(window->TocPanel->isHidden());
+    EXPECT_TRUE(window->SearchPanel->isHidden());
+    EXPECT_FALSE(window->SplitterShown());
+  }
+}
+
+TEST_F(Contents, ThePaneKeepsItsMinimumWidthWhenDragged) {
+  auto window = Open(Book(WriteTocStream(NestedTree())));
+  window->SpeedButton[12]->click();
+  Pump(100);
+  QSplitterHandle* handle = window->Splitter1->handle(1);
+  const QPoint grip = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip - QPoint(200, 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(200, 0));
+  Pump(50);
+  EXPECT_EQ(window->Panel2->width(), 163);
+  // And grows when dragged the other way.
+  const QPoint back = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, back);
+  QTest::mouseMove(handle, back + QPoint(120, 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, back + QPoint(120, 0));
+  Pump(50);
+  EXPECT_EQ(window->Panel2->width(), 283);
+}
+
+// The loader's own interface, on a tree of its own.
+TEST_F(Contents, LoaderRaisesItsEventsAndKeepsTheDataBlocks) {
+  TTreeViewEx tree;
+  std::vector<std::string> loaded;
+  tree.OnNodeLoaded = [&](TTreeViewEx& sender, TTreeNode& node) {
+    EXPECT_EQ(&sender, &tree);
+    // Added, with its indexes and data, before its children.
+    EXPECT_EQ(node.childCount(), 0);
+    EXPECT_EQ(tree.ItemOf(&node.node()), &node);
+    EXPECT_TRUE(node.Data().has_value());
+    const QTreeWidgetItem* parent = node.QTreeWidgetItem::parent();
+    loaded.push_back((parent ? parent->text(0).toStdString() + "/" : "") +
+                     node.text(0).toStdString());
+  };
+  TocTree source = NestedTree();
+  source.top_level[1]->image_index = 7;
+  source.top_level[1]->state_index = 3;
+  source.top_level[1]->selected_index = 9;
+  const Bytes stream_bytes = WriteTocStream(source);
+  MemoryStream stream;
+  StringToStream(stream_bytes, stream);
+  tree.LoadTree(&stream);
+  EXPECT_EQ(stream.remaining(), 0u);
+  EXPECT_EQ(loaded, (std::vector<std::string>{"Book", "Book/Part", "Part/Leaf", "Single"}));
+  auto* single = static_cast<TTreeNode*>(tree.topLevelItem(1));
+  EXPECT_EQ(single->ImageIndex, 7);  // as stored, until a handler says otherwise
+  EXPECT_EQ(single->StateIndex, 3);
+  EXPECT_EQ(single->SelectedIndex, 9);
+  EXPECT_EQ(TocPageName(single->Data()), "4.htm");
+
+  // A null stream keeps the nodes.
+  tree.LoadTree(nullptr);
+  EXPECT_EQ(tree.topLevelItemCount(), 2);
+  EXPECT_EQ(TTreeViewEx::ReadCountedString(nullptr), "");
+
+  // One more record under a node: a positive level nests, level 0 joins the top level.
+  TocTree more;
+  AddNode(more.top_level, nullptr, "Nested", "5.htm").level = 1;
+  AddNode(more.top_level, nullptr, "Top", "6.htm").level = 0;
+  const Bytes records = WriteTocStream(more).substr(4);  // without TopCount
+  StringToStream(records, stream);
+  tree.LoadNode(&stream, single);
+  tree.LoadNode(&stream, single);
+  ASSERT_EQ(single->childCount(), 1);
+  EXPECT_EQ(single->child(0)->text(0), "Nested");
+  ASSERT_EQ(tree.topLevelItemCount(), 3);
+  EXPECT_EQ(tree.topLevelItem(2)->text(0), "Top");
+
+  // Writing asks for each node's data size once; the viewer's answer keeps 512 bytes.
+  std::vector<std::string> asked;
+  tree.OnRequestDataSize = [&](TTreeViewEx&, TTreeNode& node, int32_t& size) {
+    asked.push_back(node.text(0).toStdString());
+    EXPECT_EQ(size, 512);
+    size = node.text(0) == "Leaf" ? 0 : 512;
+  };
+  MemoryStream saved;
+  StringToStream(tree.SaveTree(), saved);
+  EXPECT_EQ(asked.size(), 6u);
+  TTreeViewEx reloaded;
+  reloaded.LoadTree(&saved);
+  ASSERT_EQ(reloaded.topLevelItemCount(), 3);
+  EXPECT_EQ(reloaded.topLevelItem(0)->child(0)->child(0)->text(0), "Leaf");
+  EXPECT_EQ(reloaded.NodeOf(reloaded.topLevelItem(0)->child(0)->child(0))->data, std::nullopt);
+  EXPECT_EQ(reloaded.NodeOf(reloaded.topLevelItem(1)->child(0))->data->size(), 512u);
+}
+
+TEST_F(Contents, WindowAnswersFiveHundredTwelveForEveryNode) {
+  auto window = Open(Book(WriteTocStream(NestedTree())));
+  int asked = 0;
+  const auto handler = window->TOCtree->OnRequestDataSize;
+  window->TOCtree->OnRequestDataSize = [&](TTreeViewEx& sender, TTreeNode& node, int32_t& size) {
+    size = 3;
+    handler(sender, node, size);
+    EXPECT_EQ(size, 512);
+    ++asked;
+  };
+  EXPECT_EQ(window->TOCtree->SaveTree(), WriteTocStream(NestedTree()));
+  EXPECT_EQ(asked, 4);
+}
+
+// A chain of nodes far deeper than the widget can nest: all are shown, stepping still follows the
+// chain, and the window goes without trouble.
+TEST_F(Contents, DeepChainsAreShownAndSteppedThrough) {
+  TocTree tree;
+  TocNode* parent = nullptr;
+  for (int depth = 0; depth < 2000; ++depth) {
+    Nodes& list = parent ? parent->children : tree.top_level;
+    parent = &AddNode(list, parent, "n" + std::to_string(depth), depth == 1999 ? "2.htm" : "");
+  }
+  auto window = Open(Book(WriteTocStream(tree), Data({{20, '1'}})));
+  TTreeViewEx& toc = *window->TOCtree;
+  ASSERT_EQ(toc.topLevelItemCount(), 1);
+  int items = 0;
+  for (QTreeWidgetItemIterator it(&toc); *it; ++it) ++items;
+  EXPECT_EQ(items, 2000);
+  for (int step = 1; step < 2000; ++step) window->listaNext();
+  EXPECT_EQ(toc.selectedItems().front()->text(0), "n1999");
+  EXPECT_TRUE(WaitUntil([&] { return PageMark(*window) == "page two"; }));
+  window->listaNext();
+  EXPECT_EQ(toc.selectedItems().front()->text(0), "n0");
+}
+
+}  // namespace
+}  // namespace ebook
