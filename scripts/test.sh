@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, then the core tests again under ASan + UBSan.
+# Builds everything and runs every test, then all of them again under ASan + UBSan, then every
+# fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -8,10 +9,15 @@ jobs=$(nproc)
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The whole suite again under ASan + UBSan, window tests included. Two checks stay off because
+# they trip inside the web engine's own code (its allocator pairs new and delete by size), and
+# leaks are reported for our code only: the engine, Qt and the font libraries keep some at exit.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-scripts/build.sh build-asan -DEBOOK_CORE_ONLY=ON -DEBOOK_SANITIZE=ON -DEBOOK_BENCH=OFF
+scripts/build.sh build-asan -DEBOOK_SANITIZE=ON -DEBOOK_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 # Every fuzz target for a short bounded time.
 scripts/fuzz.sh 20
