@@ -20,11 +20,16 @@ build/bin/ebook-build build examples/sample-book -o "$dir/bare-archive" --viewer
   >/dev/null
 scripts/fuzz-seeds.py "$dir/bare-archive" "$seeds"
 printf 'http://ebook/1.htm' >"$seeds/protocol/url"
+mkdir -p "$seeds/command_link"
+grep -aoh 'href="[^"]*#DO#[^"]*"' examples/sample-book/*.htm | sed 's/^href="//; s/"$//' |
+  while read -r link; do printf '%s' "$link" >"$seeds/command_link/$(printf '%s' "$link" | md5sum | cut -c1-8)"; done
+printf '#DO#OPEN#$DRV$%%5CDOCS%%5Ca%%20b.pdf' >"$seeds/command_link/open-drive"
 printf 'http://ebook/MY%%20PAGE.HTM\0#1!#MY PAGE.HTM\xb6x!2!#MY PAGE.HTM' >"$seeds/protocol/named"
 
 mkdir -p "$dir/crashes"
 status=0
-for target in archive:archive settings:settings toc_stream:toc protocol:protocol builder:archive; do
+for target in archive:archive settings:settings toc_stream:toc protocol:protocol builder:archive \
+  command_link:command_link; do
   name=fuzz_${target%%:*}
   corpus=$dir/corpus/$name
   mkdir -p "$corpus"

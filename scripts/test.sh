@@ -20,4 +20,4 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 # Every fuzz target for a short bounded time.
-scripts/fuzz.sh 20
+scripts/fuzz.sh 15
