@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 dir=build-fuzz
 
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DEBOOK_FUZZ=ON -DEBOOK_CORE_ONLY=ON -DEBOOK_TESTS=OFF -DEBOOK_BENCH=OFF >/dev/null
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
+  -DCMAKE_CXX_COMPILER=clang++ -DEBOOK_FUZZ=ON -DEBOOK_CORE_ONLY=ON -DEBOOK_TESTS=OFF -DEBOOK_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 
 # Seeds: the sample book's records, built onto an empty viewer so the archive stands alone, cut

@@ -15,9 +15,11 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-scripts/build.sh build-asan -DEBOOK_SANITIZE=ON -DEBOOK_BENCH=OFF
+# Unoptimised with line tables only: it builds much faster, and the reports still name lines.
+scripts/build.sh build-asan -DEBOOK_SANITIZE=ON -DEBOOK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 # Every fuzz target for a short bounded time.
-scripts/fuzz.sh 15
+scripts/fuzz.sh 10

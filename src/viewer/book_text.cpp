@@ -42,7 +42,7 @@ size_t Utf8Sequence(std::string_view bytes, size_t at, char32_t& code) {
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
-  char32_t code;
+  char32_t code = 0;
   for (size_t at = 0; at < bytes.size();) {
     const size_t length = Utf8Sequence(bytes, at, code);
     if (length == 0) return false;
@@ -55,7 +55,7 @@ std::u16string DecodeBookText(std::string_view bytes) {
   std::u16string text;
   text.reserve(bytes.size());
   if (IsValidUtf8(bytes)) {
-    char32_t code;
+    char32_t code = 0;
     for (size_t at = 0; at < bytes.size();) {
       at += Utf8Sequence(bytes, at, code);
       if (code >= 0x10000) {
