@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "ebook-build/book_inspect.h"
+#include "ebook-build/book_commands.h"
 #include "platform/os_files.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <set>
 #include <system_error>
 
-#include "ebook-build/book_inspect.h"
+#include "ebook-build/book_commands.h"
 #include "platform/os_files.h"
 #include "units/errors.h"
 #include "units/exe_image.h"

@@ -1,4 +1,4 @@
-#include "ebook-build/book_inspect.h"
+#include "ebook-build/book_commands.h"
 #include "units/errors.h"
 #include "units/exe_image.h"
 #include "units/record_walk.h"

@@ -1,7 +1,7 @@
 #include <set>
 
 #include "controls/toc_stream.h"
-#include "ebook-build/book_inspect.h"
+#include "ebook-build/book_commands.h"
 #include "units/archive_format.h"
 #include "units/errors.h"
 #include "units/exe_image.h"

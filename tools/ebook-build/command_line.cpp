@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "ebook-build/book_build.h"
-#include "ebook-build/book_inspect.h"
+#include "ebook-build/book_commands.h"
 #include "ebook-build/diagnostics.h"
 
 #ifndef EBOOK_VERSION
