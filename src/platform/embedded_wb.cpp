@@ -12,7 +12,8 @@
 
 namespace ebook {
 
-TEmbeddedWB::TEmbeddedWB(InternetSession& session, QWidget* parent) : QWidget(parent) {
+TEmbeddedWB::TEmbeddedWB(InternetSession& session, QWidget* parent)
+    : QWidget(parent), session_(&session) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWebEngineView(this);
@@ -44,7 +45,13 @@ TEmbeddedWB::~TEmbeddedWB() {
 void TEmbeddedWB::Navigate(const QString& url) {
   busy_ = true;
   has_document_ = true;
-  page_->load(QUrl(url));
+  // A book page is loaded in the engine's own form: a load from http:// that the interceptor
+  // redirects crosses sites, and the engine then builds and drops a view for every page, which
+  // grows memory and races inside the engine (6.4.2). Links written in pages still get the
+  // redirect.
+  QUrl target(url);
+  if (session_->NameSpaceRegistered() && IsBookPageUrl(target)) target = EngineFormOf(target);
+  page_->load(target);
 }
 
 void TEmbeddedWB::Navigate2(const QByteArray& url) {

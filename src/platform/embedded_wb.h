@@ -110,6 +110,7 @@ class TEmbeddedWB : public QWidget {
   FindDialog* find_dialog_ = nullptr;
   PrintPreview* print_preview_ = nullptr;
 
+  InternetSession* session_ = nullptr;
   QWebEngineView* view_ = nullptr;
   QWebEnginePage* page_ = nullptr;
   bool busy_ = false;

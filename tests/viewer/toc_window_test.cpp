@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "controls/toc_stream.h"
+#include "platform/page_address.h"
 #include "window_fixture.h"
 
 namespace ebook {
@@ -115,7 +116,9 @@ TEST_F(Contents, NodesOpenTheirPageByItsNameAsTyped) {
     ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "action page"; }));
     if (extraction == '0') {
       EXPECT_EQ(window->webbrowser1->LocationURL(), "http://ebook/a%20Action.htm");
-      EXPECT_EQ(window->webbrowser1->page()->requestedUrl(), QUrl("http://ebook/a Action.htm"));
+      // Handed to the engine in its own form, the name exactly as typed.
+      EXPECT_EQ(window->webbrowser1->page()->requestedUrl(),
+                EngineFormOf(QUrl("http://ebook/a Action.htm")));
     } else {
       EXPECT_EQ(window->webbrowser1->page()->requestedUrl(),
                 QUrl::fromLocalFile(QString::fromStdString(window->BaseURL) + "a Action.htm"));
