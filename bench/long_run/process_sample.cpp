@@ -1,5 +1,7 @@
 #include "process_sample.h"
 
+#include "proc_text.h"
+
 #include <dirent.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -84,22 +86,6 @@ std::vector<std::string> ThreadNames(pid_t pid) {
 }
 
 }  // namespace
-
-std::optional<long> NumberField(std::string_view text, std::string_view key) {
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    const std::string_view line = text.substr(at, end - at);
-    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ':') {
-      std::istringstream value{std::string(line.substr(key.size() + 1))};
-      long kb = 0;
-      if (value >> kb) return kb;
-      return std::nullopt;
-    }
-    at = end + 1;
-  }
-  return std::nullopt;
-}
 
 std::string FdKind(std::string_view target) {
   const size_t bracket = target.find(":[");

@@ -44,8 +44,6 @@ struct TreeSample {
 // are children of its zygote). A process that ends while it is read is left out.
 TreeSample SampleProcessTree();
 
-// The number after "<key>:" in a /proc status or smaps_rollup text ("VmRSS:  1234 kB" gives 1234).
-std::optional<long> NumberField(std::string_view text, std::string_view key);
 // A handle's target without its inode number, to group handles by kind: "socket:[123]" gives
 // "socket"; "anon_inode:[eventfd]" and "/memfd:x (deleted)" stay as they are.
 std::string FdKind(std::string_view target);

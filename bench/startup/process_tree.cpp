@@ -1,5 +1,7 @@
 #include "process_tree.h"
 
+#include "proc_text.h"
+
 #include <dirent.h>
 
 #include <cstdlib>
@@ -9,23 +11,6 @@
 
 namespace ebook::bench {
 namespace {
-
-// The value of "<key>:   1234 kB" in a status text.
-std::optional<long> StatusKb(std::string_view status, std::string_view key) {
-  size_t at = 0;
-  while (at < status.size()) {
-    const size_t end = std::min(status.find('\n', at), status.size());
-    const std::string_view line = status.substr(at, end - at);
-    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ':') {
-      std::istringstream value{std::string(line.substr(key.size() + 1))};
-      long kb = 0;
-      if (value >> kb) return kb;
-      return std::nullopt;
-    }
-    at = end + 1;
-  }
-  return std::nullopt;
-}
 
 std::optional<pid_t> PidFromName(const char* name) {
   char* end = nullptr;
@@ -48,8 +33,8 @@ std::optional<pid_t> ParentFromStat(std::string_view stat) {
 }
 
 std::optional<ProcessMemory> MemoryFromStatus(std::string_view status) {
-  const std::optional<long> rss = StatusKb(status, "VmRSS");
-  const std::optional<long> hwm = StatusKb(status, "VmHWM");
+  const std::optional<long> rss = NumberField(status, "VmRSS");
+  const std::optional<long> hwm = NumberField(status, "VmHWM");
   if (!rss || !hwm) return std::nullopt;
   return ProcessMemory{*rss, *hwm};
 }
