@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include "platform/page_address.h"
 
@@ -17,6 +18,11 @@ namespace {
 std::optional<QString>& StoredTitle() {
   static std::optional<QString> title;
   return title;
+}
+
+bool& MessageLoopRunning() {
+  static bool running = false;
+  return running;
 }
 
 bool& TerminatedFlag() {
@@ -46,6 +52,17 @@ void SetApplicationTitle(const QString& title) {
 
 void ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int RunMessageLoop() {
+  MessageLoopRunning() = true;
+  const int code = QCoreApplication::exec();
+  MessageLoopRunning() = false;
+  return code;
+}
+
+bool InMessageLoop() {
+  return MessageLoopRunning() && QThread::currentThread()->loopLevel() == 1;
 }
 
 void PostQuitMessage() {

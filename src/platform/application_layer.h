@@ -18,6 +18,12 @@ void SetApplicationTitle(const QString& title);
 // Handles all pending events once.
 void ProcessMessages();
 
+// Runs the application's message loop until it is asked to end; returns its exit code.
+int RunMessageLoop();
+// True while events are handled by that loop itself, not by a loop nested in it (a modal box) nor
+// by event handling before it began: only there may a window that is in use go away.
+bool InMessageLoop();
+
 // Posts a quit request. The first event handling after it takes it: it ends every running event
 // loop, and Terminated() is true from then on, so a message loop that has not begun yet is not
 // entered at all.

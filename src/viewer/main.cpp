@@ -49,7 +49,7 @@ int RunMainBody(const ebook::TeProtocolFactory& factory, const std::vector<std::
   main_form.ShowAsDesigned();
 
   // A quit already taken during the window's creation ends the program before its loop.
-  if (!ebook::Terminated()) QApplication::exec();
+  if (!ebook::Terminated()) ebook::RunMessageLoop();
   delete splash.data();
   return 0;
 }
@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
   // What Qt leaves of the command line after taking its own options.
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!qEnvironmentVariableIsEmpty(ebook::kScreenshotVariable))
-    ebook::SetMessageBoxMode(ebook::HasDisplay() ? ebook::MessageBoxMode::kAutoDismiss
-                                                 : ebook::MessageBoxMode::kEcho);
+    ebook::SetMessageBoxMode(ebook::MessageBoxMode::kAutoDismiss);
   try {
     if (ebook::RunArchiveStartupStep(args, ebook::ProcessMessages) ==
         ebook::StartupOutcome::kQuitRequested)

@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
+#include "platform/application_layer.h"
 #include "platform/bitmap_picture.h"
 #include "units/exe_image.h"
 #include "units/memory_stream.h"
@@ -55,10 +57,22 @@ void TSplashScreen::FormCreate() {
 }
 
 void TSplashScreen::Timer1Timer() {
-  // The form goes once this event has returned; its timer must not fire again before that.
   Timer1->setEnabled(false);
   hide();
-  deleteLater();
+  Image1->clear();
+  DestroyFromMessageLoop();
+}
+
+// The timer may fire in any event handling: while the form is shown, in its own error box, or
+// while the main body still uses it. The form goes only from the message loop itself, once this
+// event has returned.
+void TSplashScreen::DestroyFromMessageLoop() {
+  if (InMessageLoop()) {
+    deleteLater();
+    return;
+  }
+  constexpr int kRetryMs = 50;
+  QTimer::singleShot(kRetryMs, this, &TSplashScreen::DestroyFromMessageLoop);
 }
 
 }  // namespace ebook

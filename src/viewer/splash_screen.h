@@ -28,6 +28,7 @@ class TSplashScreen : public QWidget {
  private:
   void FormCreate();
   void Timer1Timer();
+  void DestroyFromMessageLoop();
 
   std::function<void()> load_image_;
   Bytes seconds_text_;

@@ -80,6 +80,41 @@ TEST_F(Program, ErrorInTheMainBodyEndsWithAReportAndNonZero) {
   EXPECT_TRUE(run.errors.contains("ebook: ")) << run.errors.toStdString();
 }
 
+// The splash in a fresh process, as a reader starts the book: its timer may fire in any event
+// handling before the message loop (showing the splash, an error box of its own, the window's
+// creation), and the splash must outlive all of them.
+struct SplashStart {
+  const char* name;
+  const char* seconds;
+  bool bitmap;  // a BMP picture, or a PNG that the splash refuses with an error box
+};
+
+void PrintTo(const SplashStart& start, std::ostream* out) {
+  *out << start.name;
+}
+
+class ProgramSplash : public Program, public testing::WithParamInterface<SplashStart> {};
+
+TEST_P(ProgramSplash, StartsAndEndsWithZero) {
+  TestBook book = Book();
+  book.Add("XSEI.KUVE", GetParam().seconds)
+      .Add("XSE0.KUVE", GetParam().bitmap ? BmpPicture(40, 20) : PngPicture());
+  const QString picture = QString::fromStdString((folder_ / "window.png").string());
+  const Run run = Start(WriteBook(book, "book"), {}, picture);
+  EXPECT_EQ(run.exit_code, 0) << run.errors.toStdString();
+  EXPECT_FALSE(QImage(picture).isNull()) << run.errors.toStdString();
+  if (!GetParam().bitmap) {
+    EXPECT_TRUE(run.errors.contains("Bitmap image is not valid")) << run.errors.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Splash, ProgramSplash,
+                         testing::Values(SplashStart{"ZeroSecondsBitmap", "0", true},
+                                         SplashStart{"ZeroSecondsNoBitmap", "0", false},
+                                         SplashStart{"OneSecondBitmap", "1", true},
+                                         SplashStart{"OneSecondNoBitmap", "1", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The copy named temp0a0.exe puts its image in place of the old copy, starts it with "deltemp"
 // and ends through the posted quit; the restarted copy removes temp0a0.exe, shows its first page
 // and closes (the picture variable is passed on to it).

@@ -1,7 +1,10 @@
 // The splash screen with its real timer: when it closes, and what its failures show.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
+#include "platform/application_layer.h"
 #include "units/exe_image.h"
 #include "viewer/splash_screen.h"
 #include "window_fixture.h"
@@ -17,6 +20,18 @@ class Splash : public WindowTest {
     return new TSplashScreen([archive] { ExeImage() = ArchiveImage(archive, 0); });
   }
   static bool Gone(const QPointer<TSplashScreen>& splash) { return splash.isNull(); }
+  // Runs the application's message loop until `done` holds or `limit_ms` passed.
+  static bool RunLoopUntil(const std::function<bool()>& done, int limit_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (done() || clock.elapsed() > limit_ms) QCoreApplication::quit();
+    });
+    poll.start(10);
+    RunMessageLoop();
+    return done();
+  }
 };
 
 TEST_F(Splash, ZeroSecondsCloseAsSoonAsEventsAreHandled) {
@@ -29,7 +44,11 @@ TEST_F(Splash, ZeroSecondsCloseAsSoonAsEventsAreHandled) {
   EXPECT_EQ(splash->PictureSize(), QSize(20, 10));
   EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(WaitUntil([&] { return Gone(splash); }, 5000));
+  // Event handling before the message loop hides it but leaves it to the loop to destroy.
+  Pump(100);
+  ASSERT_FALSE(Gone(splash));
+  EXPECT_FALSE(splash->isVisible());
+  EXPECT_TRUE(RunLoopUntil([&] { return Gone(splash); }, 5000));
   EXPECT_TRUE(RecordedMessages().empty());
 }
 
@@ -41,7 +60,7 @@ TEST_F(Splash, ClosesAfterItsSecondsAndNotBefore) {
   QPointer<TSplashScreen> splash = Make(book);
   EXPECT_EQ(splash->Timer1->interval(), 1000u);
   EXPECT_EQ(splash->PictureSize(), QSize(0, 0));  // no picture: nothing to see, still timed
-  ASSERT_TRUE(WaitUntil([&] { return Gone(splash); }, 10000));
+  ASSERT_TRUE(RunLoopUntil([&] { return Gone(splash); }, 10000));
   EXPECT_GE(clock.elapsed(), 1000);
 }
 
@@ -82,7 +101,7 @@ TEST_F(Splash, PictureThatIsNoBitmapShowsTheErrorAndTheSplashStillCloses) {
   EXPECT_EQ(RecordedMessages()[0].text, "Bitmap image is not valid.");
   EXPECT_EQ(RecordedMessages()[0].caption, "Splash title");
   EXPECT_EQ(splash->PictureSize(), QSize(0, 0));
-  EXPECT_TRUE(WaitUntil([&] { return Gone(splash); }, 5000));
+  EXPECT_TRUE(RunLoopUntil([&] { return Gone(splash); }, 5000));
 }
 
 TEST_F(Splash, CorruptPictureRecordComesBeforeTheTimer) {
