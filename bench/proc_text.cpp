@@ -1,6 +1,10 @@
 #include "proc_text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <sstream>
 #include <string>
 
@@ -20,6 +24,23 @@ std::optional<long> NumberField(std::string_view text, std::string_view key) {
     at = end + 1;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> ReadProcText(const std::string& path) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(file, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ::close(file);
+      if (got < 0) return std::nullopt;
+      return text;
+    }
+    text.append(buffer, static_cast<size_t>(got));
+  }
 }
 
 }  // namespace ebook::bench

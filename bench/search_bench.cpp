@@ -31,10 +31,16 @@
 namespace ebook::bench {
 namespace {
 
+// The book's shape, from the command line (--pages, --page_bytes) before the book is first made.
+BookShape& Shape() {
+  static BookShape shape;
+  return shape;
+}
+
 class SearchBook {
  public:
   SearchBook() {
-    const std::vector<BookPage> pages = MakeSyntheticPages();
+    const std::vector<BookPage> pages = MakeSyntheticPages(Shape());
     content_bytes_ = TotalContentBytes(pages);
     // A few words from the middle of a page in the middle of the book: found at least there.
     const Bytes& middle = pages[pages.size() / 2].content;
@@ -119,7 +125,9 @@ struct WindowRun {
 };
 
 // The search in the real window: a timer ticking every millisecond notes the longest time between
-// two of its ticks, which is how long the window could not handle an event.
+// two of its ticks, which is how long the window could not handle an event. The search's start
+// and its end count as such moments too: a search that holds the window from the click on, or
+// from its last tick to its end, has that time as its gap.
 WindowRun SearchInTheWindow() {
   WindowRun run;
   ExeImage() = ArchiveImage(Book().archive(), 0);
@@ -132,22 +140,24 @@ WindowRun SearchInTheWindow() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
   QElapsedTimer clock;
-  qint64 last_tick = -1;
+  qint64 last_handled = 0;  // the search's start
   qint64 longest = 0;
+  const auto handled = [&] {
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last_handled);
+    last_handled = now;
+  };
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    if (last_tick >= 0) longest = std::max(longest, now - last_tick);
-    last_tick = now;
-  });
+  QObject::connect(&ticker, &QTimer::timeout, handled);
   window.Edit1->setText(QString::fromStdString(Book().text()));
   clock.start();
   ticker.start(1);
   window.Button1Click();
   while (window.Searching() && clock.elapsed() < 600000)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  run.search_seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  handled();  // the search's end
+  run.search_seconds = static_cast<double>(last_handled) / 1e9;
   ticker.stop();
   run.finished = !window.Searching();
   run.longest_gap_ms = static_cast<double>(longest) / 1e6;
@@ -186,11 +196,26 @@ int main(int argc, char** argv) {
   bool window_run = true;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (std::string(argv[i]) == "--no_window") {
+    const std::string argument = argv[i];
+    const auto number_after = [&](const std::string& option) -> std::optional<size_t> {
+      if (!argument.starts_with(option)) return std::nullopt;
+      char* end = nullptr;
+      const unsigned long long value = std::strtoull(argument.c_str() + option.size(), &end, 10);
+      if (end == argument.c_str() + option.size() || *end != '\0' || value == 0) {
+        std::fprintf(stderr, "search_bench: %s needs a whole number above 0\n", option.c_str());
+        std::exit(2);
+      }
+      return static_cast<size_t>(value);
+    };
+    if (argument == "--no_window") {
       window_run = false;
-      continue;
+    } else if (const auto pages = number_after("--pages=")) {
+      ebook::bench::Shape().page_count = *pages;
+    } else if (const auto bytes = number_after("--page_bytes=")) {
+      ebook::bench::Shape().mean_page_bytes = *bytes;
+    } else {
+      args.push_back(argv[i]);
     }
-    args.push_back(argv[i]);
   }
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());

@@ -45,7 +45,7 @@ std::vector<std::string> MakeVocabulary(Random& random, size_t size) {
 }
 
 std::string PageName(size_t index) {
-  char digits[16];
+  char digits[32];  // room for the largest size_t, so that no name is ever cut short
   std::snprintf(digits, sizeof digits, "P%05zu.HTM", index);
   return digits;
 }

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build
+# The same build type as scripts/test.sh gives build/, so that neither rebuilds all of the other's.
+scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 build/bin/ebook-build build examples/sample-book -o build/sample-book
 echo "Built build/sample-book; its records:"
 build/bin/ebook-build list build/sample-book

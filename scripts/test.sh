@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-scripts/build.sh build
+# The release build a user makes (-O3, where the compiler warns of more), warnings as errors.
+scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DEBOOK_WERROR=ON
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The tests again under ASan + UBSan: the layers without a window always; with EBOOK_FULL_ASAN=1
@@ -20,7 +21,7 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Unoptimised with line tables only: it builds much faster, and the reports still name lines.
 scripts/build.sh build-asan -DEBOOK_SANITIZE=ON -DEBOOK_BENCH=OFF "${asan_scope[@]}" \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DEBOOK_WERROR=ON
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 

@@ -17,9 +17,7 @@ namespace ebook::bench {
 namespace {
 
 std::optional<std::string> ReadProcFile(pid_t pid, const char* file) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ReadProcText("/proc/" + std::to_string(pid) + "/" + file);
 }
 
 std::optional<pid_t> PidFromName(const char* name) {

@@ -5,8 +5,6 @@
 #include <dirent.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace ebook::bench {
@@ -43,9 +41,7 @@ ProcessTreeSampler::ProcessTreeSampler(pid_t ancestor, std::string proc_root)
     : ancestor_(ancestor), proc_root_(std::move(proc_root)) {}
 
 std::optional<std::string> ProcessTreeSampler::Read(pid_t pid, const char* file) const {
-  std::ifstream in(proc_root_ + "/" + std::to_string(pid) + "/" + file);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ReadProcText(proc_root_ + "/" + std::to_string(pid) + "/" + file);
 }
 
 void ProcessTreeSampler::Sample() {

@@ -156,6 +156,28 @@ TEST_F(FakeProc, FollowsTheDescendantsOfTheAncestorOnly) {
   EXPECT_EQ(sampler.LivingMembers().size(), 2u);
 }
 
+// A process that ends while its file is read makes the read fail; a folder in the file's place
+// fails the same way. Such a process is skipped, and the sampling goes on.
+TEST_F(FakeProc, AProcessThatEndsWhileItIsReadIsSkipped) {
+  const auto fail_reading = [&](int pid, const char* file) {
+    fs::remove(root_ / std::to_string(pid) / file);
+    fs::create_directories(root_ / std::to_string(pid) / file);
+  };
+  Process(500, 100, 200, 250);
+  Process(700, 1, 10, 10);
+  fail_reading(700, "stat");
+  ProcessTreeSampler sampler(100, root_.string());
+  sampler.Sample();
+  EXPECT_EQ(sampler.processes_seen(), 1u);
+  EXPECT_EQ(sampler.peak_rss_sum_kb(), 200);
+
+  fail_reading(500, "status");
+  sampler.Sample();
+  EXPECT_EQ(sampler.hwm_kb(500), 250);
+  fail_reading(500, "stat");
+  EXPECT_TRUE(sampler.LivingMembers().empty());
+}
+
 TracedRun Shell(const std::string& script, int timeout_ms = 60000) {
   TraceOptions options;
   options.timeout_ms = timeout_ms;

@@ -11,6 +11,7 @@
 #include "ebook-build/command_line.h"
 #include "platform/os_files.h"
 #include "units/archive_writer.h"
+#include "without_root_powers.h"
 
 namespace ebook {
 namespace {
@@ -260,13 +261,17 @@ TEST_F(BuildRefusals, ALinkThatLeadsNowhere) {
 }
 
 TEST_F(BuildRefusals, AnUnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ASSERT_EQ(::chmod((folder_ / "book/style.css").c_str(), 0), 0);
-  const auto result = testing_support::RunBuilder(
-      {"build", folder_ / "book", "-o", folder_ / "b", "--viewer", folder_ / "viewer"});
-  EXPECT_EQ(result.code, kExitBookErrors);
-  EXPECT_NE(result.err.find(folder_ / "book/style.css: error: cannot read"), std::string::npos)
-      << result.err;
+  const auto run = testing_support::RunWithoutRootPowers([&] {
+    const auto result = testing_support::RunBuilder(
+        {"build", folder_ / "book", "-o", folder_ / "b", "--viewer", folder_ / "viewer"});
+    EXPECT_EQ(result.code, kExitBookErrors);
+    EXPECT_NE(result.err.find(folder_ / "book/style.css: error: cannot read"), std::string::npos)
+        << result.err;
+  });
+  if (run == testing_support::PlainUserRun::kUnavailable)
+    GTEST_SKIP() << "run as root, and no user namespace can be made to drop root's powers";
+  EXPECT_EQ(run, testing_support::PlainUserRun::kPassed);
   EXPECT_FALSE(PathExists(folder_ / "b"));
 }
 

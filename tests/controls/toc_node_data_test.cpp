@@ -7,10 +7,13 @@
 #include <string>
 
 #include "controls/toc_stream.h"
+#include "thrown_message.h"
 #include "toc_test_support.h"
 
 namespace ebook {
 namespace {
+
+using testing_support::ThrownMessage;
 
 using toc_test::HandMadeNodeData;
 
@@ -35,8 +38,10 @@ TEST(TocNodeData, LaysOutBothSlotsWithZerosAfterTheText) {
 }
 
 TEST(TocNodeData, TextOver255BytesIsRefused) {
-  EXPECT_THROW(MakeTocNodeData(std::string(256, 'c'), "p"), std::length_error);
-  EXPECT_THROW(MakeTocNodeData("c", std::string(256, 'p')), std::length_error);
+  EXPECT_EQ(ThrownMessage<std::length_error>([] { MakeTocNodeData(std::string(256, 'c'), "p"); }),
+            "table of contents: caption longer than 255 bytes");
+  EXPECT_EQ(ThrownMessage<std::length_error>([] { MakeTocNodeData("c", std::string(256, 'p')); }),
+            "table of contents: page name longer than 255 bytes");
 }
 
 TEST(TocPageName, OnlyFromACompleteBlockWithAName) {

@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "thrown_message.h"
 #include "units/errors.h"
 
 namespace ebook {
 namespace {
+
+using testing_support::ThrownMessage;
 
 struct ColourCase {
   const char* text;
@@ -61,7 +64,8 @@ TEST(ColourFromText, OtherTextsRaiseTheIntegerError) {
 
 TEST(ColourFromText, UnnamedSystemIndexHasNoName) {
   // Index 25 lies between clInfoBk and clHotLight but has no name.
-  EXPECT_THROW(ColourFromText("clSystemColor25"), EConvertError);
+  EXPECT_EQ(ThrownMessage<EConvertError>([] { ColourFromText("clSystemColor25"); }),
+            "'clSystemColor25' is not a valid integer value");
   EXPECT_EQ(ColourFromText("$80000019"), 0x80000019u);
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "thrown_message.h"
 #include "units/archive_image.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
@@ -12,6 +13,8 @@
 
 namespace ebook {
 namespace {
+
+using testing_support::ThrownMessage;
 
 // A settings text as the builder writes it: lines joined by CR LF.
 std::string Lines(std::initializer_list<std::string_view> lines) {
@@ -293,7 +296,7 @@ TEST_F(LoadDevoSettingsTest, CorruptRecordRaisesTheDecompressionError) {
   Bytes archive;
   AppendRawRecord(archive, "XSE1.KUVE", "not a zlib stream");
   UseBook(archive);
-  EXPECT_THROW(LoadDevoSettings(), EZDecompressionError);
+  EXPECT_EQ(ThrownMessage<EZDecompressionError>([] { LoadDevoSettings(); }), "data error");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "thrown_message.h"
 #include "units/archive_format.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
@@ -13,6 +14,8 @@
 
 namespace ebook {
 namespace {
+
+using testing_support::ThrownMessage;
 
 ArchiveImage Archive(const std::vector<std::pair<std::string, std::string>>& records,
                      const std::string& before = "") {
@@ -122,7 +125,8 @@ TEST(GetRecord, MissingEndMarkerIsABufferError) {
   Bytes bytes = "#1!#P.HTM\xB6" + DeflateZlibStream("page");
   const ArchiveImage image(bytes, 0);
   Bytes data;
-  EXPECT_THROW(image.get_record("P.HTM", data), EZDecompressionError);
+  EXPECT_EQ(ThrownMessage<EZDecompressionError>([&] { image.get_record("P.HTM", data); }),
+            "buffer error");
 }
 
 TEST(GetRecord, BytesAfterTheStreamAreIgnored) {

@@ -31,6 +31,12 @@ fs::path& Root() {
   return root;
 }
 
+// The folders of the test that runs now: until the first test starts, the program's own.
+fs::path& CurrentFolder() {
+  static fs::path current;
+  return current;
+}
+
 // One application for the whole program, made before the first test and ended after the last;
 // the folders it works in are the program's own.
 class WindowTestEnvironment : public testing::Environment {
@@ -39,6 +45,7 @@ class WindowTestEnvironment : public testing::Environment {
     std::string pattern = (fs::temp_directory_path() / "ebook-window-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     Root() = pattern;
+    CurrentFolder() = Root();
     fs::create_directories(Root() / "tmp");
     fs::create_directories(Root() / "config");
     setenv("TMPDIR", (Root() / "tmp").c_str(), 1);
@@ -63,13 +70,35 @@ class WindowTestEnvironment : public testing::Environment {
 const testing::Environment* const kEnvironment =
     testing::AddGlobalTestEnvironment(new WindowTestEnvironment);
 
+// Every test starts from empty folders of its own, so that no bookmark, settings file or page
+// folder of an earlier test in the same process is seen, whatever the order. They are removed
+// with the root at the end: objects of a test deleted later by the event loop may still use them.
+class FreshFoldersPerTest : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override {
+    CurrentFolder() = Root() / "tests" / std::to_string(++count_);
+    fs::create_directories(CurrentFolder() / "tmp");
+    fs::create_directories(CurrentFolder() / "config");
+    setenv("TMPDIR", (CurrentFolder() / "tmp").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (CurrentFolder() / "config").c_str(), 1);
+  }
+
+ private:
+  int count_ = 0;
+};
+
+const bool kFreshFolders = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshFoldersPerTest);
+  return true;
+}();
+
 }  // namespace
 
 std::string TestTempFolder() {
-  return (Root() / "tmp").string();
+  return (CurrentFolder() / "tmp").string();
 }
 std::string TestConfigFolder() {
-  return (Root() / "config").string();
+  return (CurrentFolder() / "config").string();
 }
 
 TestBook& TestBook::Add(std::string_view name, std::string_view content) {

@@ -16,7 +16,8 @@ class QWebEnginePage;
 
 namespace ebook {
 
-// The folders that TMPDIR and XDG_CONFIG_HOME point at for the whole test program.
+// The folders that TMPDIR and XDG_CONFIG_HOME point at for the test that runs now: new and
+// empty for each test.
 std::string TestTempFolder();
 std::string TestConfigFolder();
 

@@ -4,11 +4,14 @@
 
 #include <vector>
 
+#include "thrown_message.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
 
 namespace ebook {
 namespace {
+
+using testing_support::ThrownMessage;
 
 TEST(SearchTextOf, LowersAsciiAndTrimsOuterBlanks) {
   EXPECT_EQ(SearchTextOf("  Hello World \t"), "hello world");
@@ -76,7 +79,7 @@ TEST(PageSearch, ACorruptPageRaises) {
   const ArchiveImage image(archive, 0);
   PageSearch search(image, "x");
   std::optional<SearchHit> hit;
-  EXPECT_THROW(search.step(hit), EZDecompressionError);
+  EXPECT_EQ(ThrownMessage<EZDecompressionError>([&] { search.step(hit); }), "data error");
 }
 
 }  // namespace
