@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 std::string OwnExecutablePath() {
   std::error_code error;
-  const fs::path path = fs::read_symlink("/proc/self/exe", error);
+  const fs::path path = fs::read_symlink(kOwnExecutableLink, error);
   return error ? std::string() : path.string();
 }
 
@@ -64,16 +64,21 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  return WriteWholeFileError(path, bytes, mode) == 0;
+}
+
+int WriteWholeFileError(const std::string& path, std::string_view bytes, unsigned mode) {
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (file.get() < 0) return false;
+  if (file.get() < 0) return errno;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     done += static_cast<size_t>(n);
   }
-  return file.close();
+  return file.close() ? 0 : errno;
 }
 
 std::string SystemTempPath() {

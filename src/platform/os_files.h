@@ -7,6 +7,9 @@
 
 namespace ebook {
 
+// The link to the running executable's own file: opened, it gives the file this process runs
+// even when its name has been deleted or given to another file since.
+inline constexpr const char* kOwnExecutableLink = "/proc/self/exe";
 // Full path of the running executable.
 std::string OwnExecutablePath();
 // The folder that holds the running executable.
@@ -16,6 +19,8 @@ std::string OwnExecutableFolder();
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Creates or replaces the file and writes all bytes; `mode` applies to a file it creates.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode = 0666);
+// The same, with the errno of the failure (0 when all was written).
+int WriteWholeFileError(const std::string& path, std::string_view bytes, unsigned mode = 0666);
 
 // $TMPDIR when set, otherwise /tmp; no trailing "/".
 std::string SystemTempPath();

@@ -1,5 +1,6 @@
 #include "processes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -88,6 +89,30 @@ int StartDetached(const std::string& program, const std::vector<std::string>& ar
 
 int RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+bool IsRunByAnotherProcess(const std::string& path) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return false;
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return false;
+  const std::string own = std::to_string(::getpid());
+  bool running = false;
+  while (const dirent* entry = ::readdir(processes)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (name == own) continue;
+    // A process that ended meanwhile, or one we may not look into, has no link to follow.
+    struct stat program {};
+    const std::string link = "/proc/" + name + "/exe";
+    if (::stat(link.c_str(), &program) != 0) continue;
+    if (program.st_dev == target.st_dev && program.st_ino == target.st_ino) {
+      running = true;
+      break;
+    }
+  }
+  ::closedir(processes);
+  return running;
 }
 
 bool IsReadOnly(const std::string& path) {

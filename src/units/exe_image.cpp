@@ -17,7 +17,11 @@ ArchiveImage LoadArchiveImage(const std::string& path) {
 }
 
 void LoadExeImage() {
-  ExeImage() = LoadArchiveImage(OwnExecutablePath());
+  // The running file itself, not its name: a copy replaced or deleted on disk since the start
+  // still gives the bytes this process runs.
+  Bytes file;
+  if (!ReadWholeFile(kOwnExecutableLink, file)) throw EFOpenError(OwnExecutablePath());
+  ExeImage() = ArchiveImage(std::move(file));
 }
 
 void GetRecord(std::string_view name, Bytes& data) {

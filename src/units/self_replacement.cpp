@@ -1,5 +1,6 @@
 #include "self_replacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,32 @@ DeleteOutcome DeleteWithRetries(const std::string& path, uint32_t limit_ms,
   }
 }
 
+bool WaitUntilNoLongerRun(const std::string& path, uint32_t limit_ms,
+                          const std::function<void()>& pump) {
+  const uint32_t start = MillisecondTicks();
+  while (IsRunByAnotherProcess(path)) {
+    if (TicksElapsed(start, MillisecondTicks()) >= limit_ms) {
+      Complain("gave up waiting for the copy running " + path + " to end after " +
+               std::to_string(limit_ms) + " ms");
+      return false;
+    }
+    DelayWithMessages(kDeleteRetryMs, pump);
+  }
+  return true;
+}
+
+std::vector<std::string> ReplacerCopiesInCurrentFolder() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string name = entry->path().filename().string();
+    if (UpperAsciiLetters(name) == kReplacerName) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
                                      const std::function<void()>& pump,
                                      uint32_t delete_wait_limit_ms) {
@@ -72,7 +99,10 @@ StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
   const std::string first = args.empty() ? std::string() : args.front();
 
   if (first == kDelTempArgument) {
-    DeleteWithRetries(std::string(kTempCopyFileName), delete_wait_limit_ms, pump);
+    // The replacer may still be ending. Its file can go at once here, and waiting for its end
+    // would hold this start back for nothing.
+    for (const std::string& replacer : ReplacerCopiesInCurrentFolder())
+      DeleteWithRetries(replacer, delete_wait_limit_ms, pump);
   }
 
   const std::string own_name = std::filesystem::path(own_path).filename().string();
@@ -88,7 +118,8 @@ StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
   }
 
   LoadExeImage();
-  if (DeleteWithRetries(first, delete_wait_limit_ms, pump) == DeleteOutcome::kGaveUp) {
+  if (!WaitUntilNoLongerRun(first, delete_wait_limit_ms, pump) ||
+      DeleteWithRetries(first, delete_wait_limit_ms, pump) == DeleteOutcome::kGaveUp) {
     return StartupOutcome::kQuitRequested;
   }
   WriteStringToFile(ExeImage().bytes(), first);

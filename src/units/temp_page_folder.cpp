@@ -1,7 +1,10 @@
 #include "temp_page_folder.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -45,20 +48,27 @@ std::string CreateTempPageFolder(const FolderNumberDraw& draw) {
   throw EFCreateError(path);
 }
 
-bool IsExtractableRecordName(std::string_view name) {
+std::string WhyNotExtractable(std::string_view name) {
+  constexpr const char* kOutside = "its name leads outside the page folder";
+  constexpr const char* kNoFile = "its name names no file";
   const std::string path = ToSlashes(name);
-  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+  if (path.empty() || path.back() == '/') return kNoFile;
+  if (path.front() == '/') return kOutside;
   const bool drive_prefix =
       path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (drive_prefix) return false;
+  if (drive_prefix) return kOutside;
+  // The system would end the name at the NUL and write another file than the one named.
+  if (path.find('\0') != std::string::npos) return "its name holds a NUL byte";
   std::vector<std::string> pieces;
   SplitString(path, "/", pieces, true);
   for (const std::string& piece : pieces) {
-    // A piece the file system cannot name would fail the whole extraction; a book may not.
-    if (piece == ".." || piece.size() > kMaxNamePiece) return false;
+    if (piece == "..") return kOutside;
+    if (piece.size() > kMaxNamePiece) {
+      return "a part of its name is longer than " + std::to_string(kMaxNamePiece) + " bytes";
+    }
   }
-  return pieces.back() != ".";
+  return pieces.back() == "." ? kNoFile : "";
 }
 
 namespace {
@@ -69,6 +79,31 @@ void ExtractRecord(const ArchiveImage& image, std::string_view name, const std::
   WriteStringToFile(content, path);
 }
 
+// Writes one page; the reason it could not, or empty.
+std::string ExtractPage(const ArchiveImage& image, std::string_view name,
+                        const std::string& folder) {
+  if (std::string why = WhyNotExtractable(name); !why.empty()) return why;
+  if (folder.size() + name.size() >= kMaxPath) {
+    return "its path is longer than " + std::to_string(kMaxPath) + " bytes";
+  }
+  Bytes content;
+  try {
+    image.get_record(name, content);
+  } catch (const EZDecompressionError& error) {
+    return std::string("its data cannot be inflated (") + error.what() + ")";
+  } catch (const std::bad_alloc&) {
+    return "there is not enough memory for its content";
+  }
+  if (content.empty()) return std::string();
+  MakeRecordFolders(name, folder);
+  const std::string path = folder + ToSlashes(name);
+  const int error = WriteWholeFileError(path, content);
+  if (error == 0) return std::string();
+  // A half-written page would be shown as if whole (a full disk stops it anywhere).
+  if (!IsFolder(path)) RemoveTree(path);
+  return std::string("its file cannot be written (") + std::strerror(error) + ")";
+}
+
 }  // namespace
 
 void ExtractRecordToFile(std::string_view name, const std::string& path) {
@@ -76,23 +111,31 @@ void ExtractRecordToFile(std::string_view name, const std::string& path) {
   ExtractRecord(ExeImage(), name, path);
 }
 
-void ExtractPagesInto(const ArchiveImage& image, const std::string& folder) {
+std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder) {
+  std::vector<SkippedRecord> skipped;
   RecordWalk walk(image);
   WalkedRecord record;
   while (walk.next(record)) {
     if (RecordExtension(record.name) == kInternalExtension) continue;
-    if (!IsExtractableRecordName(record.name)) continue;
-    if (folder.size() + record.name.size() >= kMaxPath) continue;
-    MakeRecordFolders(record.name, folder);
-    ExtractRecord(image, record.name, folder + ToSlashes(record.name));
+    std::string why = ExtractPage(image, record.name, folder);
+    if (!why.empty()) skipped.push_back({std::string(record.name), std::move(why)});
   }
+  return skipped;
 }
 
-void ExtractAllRecords(std::string& folder) {
+std::vector<SkippedRecord> ExtractAllRecords(std::string& folder) {
   const std::string created = CreateTempPageFolder();
-  if (ExeImage().empty()) LoadExeImage();
-  ExtractPagesInto(ExeImage(), created);
+  std::vector<SkippedRecord> skipped;
+  try {
+    if (ExeImage().empty()) LoadExeImage();
+    skipped = ExtractPagesInto(ExeImage(), created);
+  } catch (...) {
+    // Nobody else knows the folder yet.
+    RemoveTempPageFolder(created);
+    throw;
+  }
   folder = created;  // already "/"-separated with a trailing "/"
+  return skipped;
 }
 
 bool RemoveTempPageFolder(const std::string& base_url) {

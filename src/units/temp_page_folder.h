@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "archive_image.h"
+#include "skipped_records.h"
 
 namespace ebook {
 
@@ -24,21 +26,29 @@ std::string CreateTempPageFolder(const FolderNumberDraw& draw = ClockSeededFolde
 inline constexpr size_t kMaxNamePiece = 255;
 inline constexpr size_t kMaxPath = 4096;
 
-// False for a record name that would lead outside the folder it is extracted into: an absolute
-// name, a drive prefix, a ".." piece, or one that names no file (empty, "." or a trailing "/");
-// also for a piece longer than the file system can name.
-bool IsExtractableRecordName(std::string_view name);
+// Why a record name cannot be extracted, for the reader; empty when it can. A name may not lead
+// outside the folder it is extracted into (an absolute name, a drive prefix, a ".." piece), must
+// name a file (not empty, "." or ending in "/"), and must be one the file system can take (no NUL
+// byte, no piece longer than kMaxNamePiece).
+std::string WhyNotExtractable(std::string_view name);
+inline bool IsExtractableRecordName(std::string_view name) {
+  return WhyNotExtractable(name).empty();
+}
 
 // GetRecord(name) of ExeImage into a fresh variable; a non-empty content is written to `path`.
 void ExtractRecordToFile(std::string_view name, const std::string& path);
 
 // Writes every page record of `image` (names not ending in ".KUVE") below `folder` (ending in
-// "/"), creating its subfolders. Names that would leave the folder are not written.
-void ExtractPagesInto(const ArchiveImage& image, const std::string& folder);
+// "/"), creating its subfolders. One bad record never stops the others: a record whose name cannot
+// be extracted, whose data cannot be inflated (corrupt, truncated, too large) or whose file the
+// system refuses (a file and a folder of one name, a full disk) is left out, with no partly
+// written file, and returned with the reason, in archive order.
+std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder);
 
 // Creates the folder, extracts ExeImage's pages into it and sets `folder` to its BaseURL form (the
-// path with "/" separators and a trailing "/").
-void ExtractAllRecords(std::string& folder);
+// path with "/" separators and a trailing "/"); returns the records left out. An error after the
+// folder was made removes it again before it leaves.
+std::vector<SkippedRecord> ExtractAllRecords(std::string& folder);
 
 // Removes the folder that ExtractAllRecords returned; the result is that of DeleteFolder.
 bool RemoveTempPageFolder(const std::string& base_url);

@@ -1,4 +1,5 @@
 // The viewer's entry: the start-up steps of every module, then the main body.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -57,6 +58,9 @@ int RunMainBody(const ebook::TeProtocolFactory& factory, const std::vector<std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A copy restarted by the self-replacement inherits the replacer's stderr; once the replacer's
+  // reader has gone, a line written there must fail, not end this copy.
+  std::signal(SIGPIPE, SIG_IGN);
   ebook::PrepareEngineProcess();
   QApplication app(argc, argv);
   // Closing the main window ends the program, whatever else is still open.

@@ -2,7 +2,9 @@
 // probe.log in its own folder, so tests can follow a chain of real processes.
 //   name=<own file name>\targs=<arguments joined by '|'>\toutcome=<continue|quit>\tcwd=<folder>
 //   \tsid=<session id>
-// SELF_REPLACEMENT_PROBE_WAIT_MS sets the deletion wait limit.
+// SELF_REPLACEMENT_PROBE_WAIT_MS sets the deletion wait limit. SELF_REPLACEMENT_PROBE_OWN_FILE
+// "delete" or "replace" first does that to the probe's own file, then loads the image after the
+// step and adds \tpage=<INDEX.HTM of the image> to the line.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "platform/os_files.h"
 #include "platform/processes.h"
+#include "units/exe_image.h"
 #include "units/self_replacement.h"
 
 namespace {
@@ -35,6 +38,14 @@ int main(int argc, char** argv) {
   // Taken before the step: the next copy of a chain may delete this file while it still runs.
   const std::string name = std::filesystem::path(ebook::OwnExecutablePath()).filename().string();
   const std::string folder = ebook::OwnExecutableFolder();
+  const char* own_file = std::getenv("SELF_REPLACEMENT_PROBE_OWN_FILE");
+  const std::string own_path = ebook::OwnExecutablePath();
+  if (own_file != nullptr) {
+    // Another program under the same name, or no file at all: the running copy must not care.
+    if (::unlink(own_path.c_str()) != 0) return 3;
+    if (std::string(own_file) == "replace" && !ebook::WriteWholeFile(own_path, "another file"))
+      return 3;
+  }
   uint32_t limit = ebook::kDeleteWaitLimitMs;
   if (const char* text = std::getenv("SELF_REPLACEMENT_PROBE_WAIT_MS")) {
     limit = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
@@ -48,11 +59,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "probe: %s\n", error.what());
     outcome = "error";
   }
+  std::string page;
+  if (own_file != nullptr) {
+    try {
+      ebook::LoadExeImage();
+      ebook::GetRecord("INDEX.HTM", page);
+    } catch (const std::exception& error) {
+      page = std::string("error: ") + error.what();
+    }
+  }
   std::string joined;
   for (const std::string& arg : args) joined += (joined.empty() ? "" : "|") + arg;
   const std::string line = "name=" + name + "\targs=" + joined + "\toutcome=" + outcome +
                            "\tcwd=" + ebook::CurrentFolder() +
-                           "\tsid=" + std::to_string(::getsid(0)) + "\n";
+                           "\tsid=" + std::to_string(::getsid(0)) +
+                           (own_file != nullptr ? "\tpage=" + page : "") + "\n";
   if (!AppendLine(folder + "/probe.log", line)) return 2;
   return outcome == "error" ? 1 : 0;
 }

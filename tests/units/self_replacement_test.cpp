@@ -23,6 +23,7 @@
 #include "units/archive_writer.h"
 #include "units/delay_with_messages.h"
 #include "units/file_helpers.h"
+#include "without_root_powers.h"
 
 extern char** environ;
 
@@ -75,6 +76,13 @@ class SelfReplacementTest : public testing::Test {
   // keeps its stderr for Stderr(). Detached children inherit the same stderr file.
   int RunProbe(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
                uint32_t wait_ms = kDeleteWaitLimitMs) {
+    const pid_t pid = SpawnProbe(program, args, cwd, wait_ms);
+    return pid < 0 ? -1 : AwaitExit(pid, program);
+  }
+
+  // Starts `program` as RunProbe does and returns its pid (-1 when it cannot start).
+  pid_t SpawnProbe(const fs::path& program, const std::vector<std::string>& args,
+                   const fs::path& cwd, uint32_t wait_ms = kDeleteWaitLimitMs) {
     std::vector<std::string> texts = {program.string()};
     texts.insert(texts.end(), args.begin(), args.end());
     std::vector<std::string> env_texts = {"SELF_REPLACEMENT_PROBE_WAIT_MS=" +
@@ -102,6 +110,11 @@ class SelfReplacementTest : public testing::Test {
       ADD_FAILURE() << "cannot start " << program << ": " << spawned;
       return -1;
     }
+    return pid;
+  }
+
+  // The exit code of the child `pid`, killed after a bound.
+  static int AwaitExit(pid_t pid, const fs::path& program) {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -186,36 +199,42 @@ TEST_F(SelfReplacementTest, NormalStartOnlyEntersTheProgramsFolder) {
   EXPECT_EQ(Stderr(), "");
 }
 
-TEST_F(SelfReplacementTest, DelTempRemovesTheCopyOnlyForTheExactFirstArgument) {
-  enum class Temp { kNone, kFile, kReadOnlyFile, kUpperCaseName };
+TEST_F(SelfReplacementTest, DelTempRemovesTheReplacerInAnyCaseOnlyForTheExactFirstArgument) {
   const struct Case {
     std::vector<std::string> args;
-    Temp temp;
+    std::vector<std::string> replacers;  // files in the folder under a spelling of its name
+    bool read_only;
     bool removed;
   } cases[] = {
-      {{"deltemp"}, Temp::kFile, true},
-      {{"deltemp"}, Temp::kReadOnlyFile, true},
-      {{"deltemp", "PAGE.HTM"}, Temp::kFile, true},
-      {{"deltemp"}, Temp::kNone, false},  // nothing to wait for
-      {{"DELTEMP"}, Temp::kFile, false},
-      {{"Deltemp"}, Temp::kFile, false},
-      {{"PAGE.HTM", "deltemp"}, Temp::kFile, false},
-      {{"deltemp"}, Temp::kUpperCaseName, false},  // only "temp0a0.exe" as written
+      {{"deltemp"}, {"temp0a0.exe"}, false, true},
+      {{"deltemp"}, {"temp0a0.exe"}, true, true},
+      {{"deltemp", "PAGE.HTM"}, {"temp0a0.exe"}, false, true},
+      {{"deltemp"}, {"TEMP0A0.EXE"}, true, true},
+      {{"deltemp"}, {"TEMP0A0.EXE", "Temp0a0.Exe", "temp0a0.exe"}, false, true},
+      {{"deltemp"}, {}, false, false},  // nothing to wait for
+      {{"DELTEMP"}, {"temp0a0.exe", "TEMP0A0.EXE"}, false, false},
+      {{"Deltemp"}, {"temp0a0.exe"}, false, false},
+      {{"PAGE.HTM", "deltemp"}, {"TEMP0A0.EXE"}, false, false},
   };
   for (const Case& c : cases) {
     const fs::path folder = NewFolder();
     InstallProbe(folder, "viewer", false);
-    const fs::path temp = folder / (c.temp == Temp::kUpperCaseName ? "TEMP0A0.EXE" : "temp0a0.exe");
-    if (c.temp != Temp::kNone) {
-      ASSERT_TRUE(WriteWholeFile(temp.string(), "finished replacer"));
-    }
-    if (c.temp == Temp::kReadOnlyFile) {
-      ASSERT_TRUE(SetPermissionBits(temp.string(), 0444));
+    // Names that only look like the replacer's stay.
+    ASSERT_TRUE(WriteWholeFile((folder / "temp0a0.exe.old").string(), "kept"));
+    ASSERT_TRUE(WriteWholeFile((folder / "xTEMP0A0.EXE").string(), "kept"));
+    for (const std::string& name : c.replacers) {
+      ASSERT_TRUE(WriteWholeFile((folder / name).string(), "finished replacer"));
+      if (c.read_only) {
+        ASSERT_TRUE(SetPermissionBits((folder / name).string(), 0444));
+      }
     }
     const std::string label = c.args[0] + " case " + std::to_string(folders_);
 
     EXPECT_EQ(RunProbe(folder / "viewer", c.args, root_ / "elsewhere"), 0) << label;
-    EXPECT_EQ(PathExists(temp.string()), c.temp != Temp::kNone && !c.removed) << label;
+    std::vector<std::string> expected = {"probe.log", "temp0a0.exe.old", "viewer", "xTEMP0A0.EXE"};
+    if (!c.removed) expected.insert(expected.end(), c.replacers.begin(), c.replacers.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(folder), expected) << label;
     const auto log = Log(folder);
     ASSERT_EQ(log.size(), 1u) << label;
     EXPECT_EQ(log[0].at("outcome"), "continue") << label;
@@ -271,11 +290,70 @@ TEST_F(SelfReplacementTest, ReplacerWritesItsImageOverTheOldCopyAndTheChainClean
     EXPECT_TRUE(ReadWholeFile((folder / "old.exe").string(), written)) << label;
     EXPECT_TRUE(written == image) << label << ": not the replacer's image";
     EXPECT_EQ(PermissionBits((folder / "old.exe").string()).value_or(0) & 0111, 0110u) << label;
-    // The restarted copy deletes "temp0a0.exe" as written; other spellings stay on this system.
-    EXPECT_EQ(PathExists((folder / c.name).string()), std::string(c.name) != "temp0a0.exe")
-        << label;
+    // The restarted copy removes the replacer under whatever spelling it had.
+    EXPECT_FALSE(PathExists((folder / c.name).string())) << label;
     EXPECT_EQ(Log(folder).size(), 2u) << label;
     EXPECT_EQ(Stderr(), "") << label;
+  }
+}
+
+// Linux lets a running program's file be deleted and rewritten, so only asking the processes shows
+// that a copy still runs it. A stand-in for the old copy (a long sleep) runs the file that the
+// replacer must replace; the replacer waits until it has ended, or gives up after its limit.
+TEST_F(SelfReplacementTest, ReplacerWaitsUntilNoProcessRunsTheOldCopy) {
+  const struct Case {
+    const char* label;
+    uint32_t limit_ms;
+    bool old_copy_ends;  // killed while the replacer waits, or left running past the limit
+  } cases[] = {
+      {"old copy ends", 20000, true},
+      {"old copy runs on", 300, false},
+  };
+  Bytes sleeper;
+  ASSERT_TRUE(ReadWholeFile("/bin/sleep", sleeper));
+  for (const Case& c : cases) {
+    const fs::path folder = NewFolder();
+    const Bytes image = InstallProbe(folder, "TEMP0A0.EXE", true);
+    const fs::path old_copy = folder / "old.exe";
+    ASSERT_TRUE(WriteWholeFile(old_copy.string(), sleeper));
+    ASSERT_TRUE(SetPermissionBits(old_copy.string(), 0755));
+    const pid_t running = SpawnProbe(old_copy, {"60"}, folder);
+    ASSERT_GT(running, 0) << c.label;
+    // Until the stand-in has really become the program of that file.
+    const std::string link = "/proc/" + std::to_string(running) + "/exe";
+    for (int i = 0; i < 500 && fs::read_symlink(link).filename() != "old.exe"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+    const pid_t replacer =
+        SpawnProbe(folder / "TEMP0A0.EXE", {"old.exe"}, root_ / "elsewhere", c.limit_ms);
+    ASSERT_GT(replacer, 0) << c.label;
+    int status = 0;
+    if (c.old_copy_ends) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_EQ(::waitpid(replacer, &status, WNOHANG), 0) << c.label << ": did not wait";
+      Bytes now;
+      EXPECT_TRUE(ReadWholeFile(old_copy.string(), now) && now == sleeper)
+          << c.label << ": replaced while it runs";
+      ::kill(running, SIGKILL);
+      ::waitpid(running, &status, 0);
+    }
+    EXPECT_EQ(AwaitExit(replacer, "TEMP0A0.EXE"), 0) << c.label;
+    Bytes after;
+    EXPECT_TRUE(ReadWholeFile(old_copy.string(), after)) << c.label;
+    EXPECT_EQ(Log(folder).at(0).at("outcome"), "quit") << c.label;
+    if (c.old_copy_ends) {
+      EXPECT_EQ(Stderr(), "") << c.label;
+      EXPECT_TRUE(after == image) << c.label << ": not replaced after its end";
+      // The restarted copy cleans up after the replacer; let it finish before the next case.
+      EXPECT_TRUE(AwaitLogLine(folder, "old.exe")) << c.label;
+    } else {
+      ::kill(running, SIGKILL);
+      ::waitpid(running, &status, 0);
+      EXPECT_NE(Stderr().find("gave up waiting for the copy running old.exe to end after 300 ms"),
+                std::string::npos)
+          << Stderr();
+      EXPECT_TRUE(after == sleeper) << c.label << ": replaced while it runs";
+    }
   }
 }
 
@@ -306,6 +384,22 @@ TEST_F(SelfReplacementTest, ReplacerWithNothingItMayReplaceWritesNothing) {
     Bytes self;
     ReadWholeFile((folder / "TEMP0A0.EXE").string(), self);
     EXPECT_TRUE(self == image) << c.message;
+  }
+}
+
+// The image comes from the running file itself, whatever happened to its name on disk since the
+// start (a replacement writes a new copy there, or the file is gone).
+TEST_F(SelfReplacementTest, TheImageIsTheRunningFileWhateverBecameOfItsName) {
+  for (const char* action : {"delete", "replace"}) {
+    const fs::path folder = NewFolder();
+    InstallProbe(folder, "viewer", true);
+    setenv("SELF_REPLACEMENT_PROBE_OWN_FILE", action, 1);
+    const int code = RunProbe(folder / "viewer", {}, root_ / "elsewhere");
+    unsetenv("SELF_REPLACEMENT_PROBE_OWN_FILE");
+    EXPECT_EQ(code, 0) << action << ": " << Stderr();
+    const auto log = Log(folder);
+    ASSERT_EQ(log.size(), 1u) << action;
+    EXPECT_EQ(log[0].at("page"), kPage) << action;
   }
 }
 
@@ -356,22 +450,25 @@ TEST_F(SelfReplacementTest, DeleteWithRetriesEndsWhenTheFileIsGoneOrAtItsLimit) 
 }
 
 TEST_F(SelfReplacementTest, DeleteWithRetriesSucceedsOnceTheFolderAllowsIt) {
-  // A read-only file in a folder without write permission (root deletes it at the first try).
+  // A read-only file in a folder without write permission.
   const fs::path locked = NewFolder() / "locked";
   fs::create_directories(locked);
   ASSERT_TRUE(WriteWholeFile((locked / "temp0a0.exe").string(), "x"));
   ASSERT_TRUE(SetPermissionBits((locked / "temp0a0.exe").string(), 0444));
   fs::permissions(locked, fs::perms(0555));
-  int pumps = 0;
-  const auto unlock = [&] {
-    if (++pumps == 3) fs::permissions(locked, fs::perms(0755));
-  };
-  EXPECT_EQ(DeleteWithRetries((locked / "temp0a0.exe").string(), 60000, unlock),
-            DeleteOutcome::kDeleted);
-  EXPECT_FALSE(PathExists((locked / "temp0a0.exe").string()));
-  if (::geteuid() != 0) {
+  const auto run = testing_support::RunWithoutRootPowers([&] {
+    int pumps = 0;
+    const auto unlock = [&] {
+      if (++pumps == 3) fs::permissions(locked, fs::perms(0755));
+    };
+    EXPECT_EQ(DeleteWithRetries((locked / "temp0a0.exe").string(), 60000, unlock),
+              DeleteOutcome::kDeleted);
+    EXPECT_FALSE(PathExists((locked / "temp0a0.exe").string()));
     EXPECT_GE(pumps, 3);  // it failed until the folder allowed it
-  }
+  });
+  if (run == testing_support::PlainUserRun::kUnavailable)
+    GTEST_SKIP() << "run as root, and no user namespace can be made to drop root's powers";
+  EXPECT_EQ(run, testing_support::PlainUserRun::kPassed);
 }
 
 TEST(DelayWithMessages, WaitsAtLeastTheTimeAndKeepsPumping) {

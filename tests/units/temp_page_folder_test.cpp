@@ -1,8 +1,10 @@
 #include "units/temp_page_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,12 +12,15 @@
 #include <vector>
 
 #include "platform/os_files.h"
+#include "thrown_message.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
 #include "units/exe_image.h"
 
 namespace ebook {
 namespace {
+
+using testing_support::ThrownMessage;
 
 namespace fs = std::filesystem;
 
@@ -123,7 +128,9 @@ TEST_F(TempPageFolderTest, AnExistingNameIsDrawnAgainNotReused) {
 
 TEST_F(TempPageFolderTest, AnUncreatableFolderRaisesCannotCreate) {
   setenv("TMPDIR", (root_ / "missing" / "deeper").c_str(), 1);
-  EXPECT_THROW(CreateTempPageFolder(), EFCreateError);
+  EXPECT_EQ(ThrownMessage<EFCreateError>(
+                [] { CreateTempPageFolder([] { return std::make_pair(12u, 34u); }); }),
+            "Cannot create file " + (root_ / "missing" / "deeper" / "TMP12-34").string());
 }
 
 TEST_F(TempPageFolderTest, NamesThatWouldLeaveTheFolderAreNotWritten) {
@@ -157,20 +164,95 @@ TEST(IsExtractableRecordName, Table) {
       {"9:A.HTM", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsExtractableRecordName(c.name), c.extractable) << c.name;
+  EXPECT_FALSE(IsExtractableRecordName(std::string("A\0B.HTM", 7)));  // the system would write "A"
 }
 
-TEST_F(TempPageFolderTest, AFileThatCannotBeCreatedRaises) {
+// One record that cannot be written never costs the others: each is left out with its reason.
+TEST_F(TempPageFolderTest, RecordsThatCannotBeWrittenAreSkippedAndTheRestIsWritten) {
+  const std::string nul_name("N\0UL.HTM", 8);
+  const Bytes deflated = DeflateZlibStream(std::string(2000, 'p') + "the end");
+  const struct Record {
+    std::string name;
+    std::string content;  // deflated unless raw
+    bool raw;
+    const char* skipped_because;  // nullptr: written
+  } records[] = {
+      {"0CORRUPT.HTM", "not a zlib stream", true, "its data cannot be inflated (data error)"},
+      {"1TRUNCATED.HTM", deflated.substr(0, deflated.size() / 2), true,
+       "its data cannot be inflated (buffer error)"},
+      {"A", "a file where a folder is needed", false, nullptr},
+      {"A/B.HTM", "under a file", false, "its file cannot be written (Not a directory)"},
+      {"C/D.HTM", "in a folder", false, nullptr},
+      {"C", "a file where the folder is", false, "its file cannot be written (Is a directory)"},
+      {nul_name, "the system would write N", false, "its name holds a NUL byte"},
+      {"../UP.HTM", "outside", false, "its name leads outside the page folder"},
+      {"GOOD.HTM", "good", false, nullptr},
+  };
   Bytes bytes;
-  AppendRecord(bytes, "A", "a file where a folder is needed");
-  AppendRecord(bytes, "A/B.HTM", "cannot be written");
+  std::vector<SkippedRecord> expected;
+  for (const Record& r : records) {
+    if (r.raw) {
+      AppendRawRecord(bytes, r.name, r.content);
+    } else {
+      AppendRecord(bytes, r.name, r.content);
+    }
+    if (r.skipped_because != nullptr) expected.push_back({r.name, r.skipped_because});
+  }
   const fs::path folder = root_ / "tmp" / "pages";
   fs::create_directories(folder);
-  try {
-    ExtractPagesInto(ArchiveImage(bytes, 0), folder.string() + "/");
-    ADD_FAILURE();
-  } catch (const EFCreateError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot create file " + folder.string() + "/A/B.HTM");
+  const auto skipped = ExtractPagesInto(ArchiveImage(bytes, 0), folder.string() + "/");
+  ASSERT_EQ(skipped.size(), expected.size());
+  for (size_t i = 0; i < skipped.size(); ++i) {
+    EXPECT_EQ(skipped[i].name, expected[i].name) << i;
+    EXPECT_EQ(skipped[i].reason, expected[i].reason) << expected[i].name;
   }
+  EXPECT_EQ(Tree(folder), (std::vector<std::string>{"A", "C/", "C/D.HTM", "GOOD.HTM"}));
+  EXPECT_EQ(Read(folder / "GOOD.HTM"), "good");
+}
+
+// A file size limit stands in for a full disk: a write stops part way (EFBIG where a full disk
+// gives ENOSPC). The page that did not fit is left out whole; the pages after it are written.
+TEST_F(TempPageFolderTest, APageTheDiskCannotHoldLeavesNoPartOfItBehind) {
+  Bytes bytes;
+  AppendRecord(bytes, "BIG.HTM", std::string(64 * 1024, 'x'));
+  AppendRecord(bytes, "SMALL.HTM", "small");
+  const fs::path folder = root_ / "tmp" / "pages";
+  fs::create_directories(folder);
+  const ArchiveImage image(bytes, 0);
+  const auto extract_with_little_room = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto skipped = ExtractPagesInto(image, folder.string() + "/");
+    for (const SkippedRecord& record : skipped)
+      std::fprintf(stderr, "skipped %s: %s\n", record.name.c_str(), record.reason.c_str());
+    const bool as_expected = skipped.size() == 1 && skipped[0].name == "BIG.HTM" &&
+                             skipped[0].reason == "its file cannot be written (File too large)";
+    std::_Exit(as_expected ? 0 : 1);
+  };
+  EXPECT_EXIT(extract_with_little_room(), testing::ExitedWithCode(0), "skipped BIG.HTM");
+  EXPECT_EQ(Tree(folder), (std::vector<std::string>{"SMALL.HTM"}));
+}
+
+TEST(SkippedRecordsMessage, NamesEachRecordReadablyAndCountsTheRest) {
+  EXPECT_EQ(SkippedRecordsMessage({}), "");
+  EXPECT_EQ(SkippedRecordsMessage({{"BAD.HTM", "its data cannot be inflated (data error)"}}),
+            "1 page of this book could not be extracted and cannot be shown:\n"
+            "BAD.HTM: its data cannot be inflated (data error)");
+
+  std::string umlauts;
+  for (int i = 0; i < 50; ++i) umlauts += "\xC3\xBC";  // 100 bytes of UTF-8
+  EXPECT_EQ(SkippedRecordsMessage({{std::string("A\0B\nC\x7F", 6), "why"}, {umlauts, "long"}}),
+            "2 pages of this book could not be extracted and cannot be shown:\n"
+            "A\\x00B\\x0AC\\x7F: why\n" +
+                umlauts.substr(0, kSkippedNameShown) + "...: long");
+
+  std::vector<SkippedRecord> many;
+  for (int i = 0; i < 12; ++i) many.push_back({"P" + std::to_string(i) + ".HTM", "why"});
+  const std::string message = SkippedRecordsMessage(many);
+  EXPECT_TRUE(message.starts_with("12 pages of this book")) << message;
+  EXPECT_NE(message.find("\nP9.HTM: why\n... and 2 more."), std::string::npos) << message;
+  EXPECT_EQ(message.find("P10.HTM"), std::string::npos) << message;
 }
 
 TEST_F(TempPageFolderTest, ExtractRecordToFileSkipsEmptyAndAbsentRecords) {

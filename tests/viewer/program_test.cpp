@@ -1,10 +1,12 @@
 // The ebook program itself, started as a book: its exit codes, the picture of its window, and the
 // quit that a replacing copy asks for before its window has come up.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include <QColor>
 #include <QImage>
 #include <QProcess>
 
@@ -133,6 +135,64 @@ TEST_F(Program, ReplacingCopyQuitsAndTheRestartedCopyCleansUp) {
       WaitUntil([&] { return !fs::exists(replacer) && fs::exists(picture.toStdString()); }, 30000));
   // The restarted copy ends by itself after its picture.
   Pump(3000);
+}
+
+// An extracted book with a corrupt page stored first: the pages after it are shown all the same,
+// the reader is told once which page was left out, and the page folder is gone at every end.
+class ProgramExtraction : public Program {
+ protected:
+  static TestBook ExtractedBook() {
+    TestBook book;
+    book.AddCorrupt("0BROKEN.HTM")
+        .Add("1.HTM", "<html><body style=\"background: rgb(0, 160, 0)\"><p>one</p></body></html>")
+        .Settings({"[cSettings]", "DATA=" + Data({{18, '1'}}), "home=1.htm", "[cEve]", "width=400",
+                   "height=300", "[cInfo]", "title=Extracted book"});
+    return book;
+  }
+  static constexpr char kToldOfBrokenPage[] =
+      "Extracted book: 1 page of this book could not be extracted and cannot be shown:\n"
+      "0BROKEN.HTM: its data cannot be inflated (data error)";
+};
+
+TEST_F(ProgramExtraction, ShowsThePagesLeftAndRemovesTheFolderOnClosing) {
+  const QString picture = QString::fromStdString((folder_ / "window.png").string());
+  const Run run = Start(WriteBook(ExtractedBook(), "book"), {}, picture);
+  EXPECT_EQ(run.exit_code, 0) << run.errors.toStdString();
+  EXPECT_EQ(run.errors.count(kToldOfBrokenPage), 1) << run.errors.toStdString();
+  const QImage image(picture);
+  ASSERT_FALSE(image.isNull()) << run.errors.toStdString();
+  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0, 160, 0))
+      << "page one is not on screen";
+  EXPECT_TRUE(PageFoldersInTemp().empty());
+}
+
+TEST_F(ProgramExtraction, AnEndingSignalRemovesTheFolderAndEndsTheProgram) {
+  const fs::path book = WriteBook(ExtractedBook(), "book");
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    // Whoever runs the tests may have had these ignored (a background job, nohup).
+    process.setChildProcessModifier([] {
+      for (const int ending : {SIGTERM, SIGINT, SIGHUP}) ::signal(ending, SIG_DFL);
+    });
+    process.start(QString::fromStdString(book.string()), {});
+    QString errors;
+    // The reader is told of the broken page once the extraction is over and the first page shown.
+    const bool told = WaitUntil(
+        [&] {
+          errors += QString::fromLocal8Bit(process.readAllStandardError());
+          return errors.contains(kToldOfBrokenPage);
+        },
+        30000);
+    EXPECT_TRUE(told) << number << ": " << errors.toStdString();
+    EXPECT_EQ(PageFoldersInTemp().size(), 1u) << number;
+    ::kill(static_cast<pid_t>(process.processId()), number);
+    EXPECT_TRUE(process.waitForFinished(30000)) << number;
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << number << ": not ended by the signal";
+    EXPECT_TRUE(PageFoldersInTemp().empty()) << number << ": " << errors.toStdString();
+  }
 }
 
 }  // namespace
