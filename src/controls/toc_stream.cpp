@@ -1,6 +1,7 @@
 #include "controls/toc_stream.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace ebook {
@@ -79,9 +80,10 @@ TocNode& AddNode(NodeRecord&& record, TocNode* parent, TocTree& tree) {
 }
 
 // One record and its subtree, depth first with a stack of its own: nesting is limited only by the
-// stream's length. False when the stream ended first; the nodes created up to then stay.
-bool LoadSubtree(MemoryStream& stream, TocNode* parent, TocTree& tree,
-                 const NodeLoaded& on_node_loaded) {
+// stream's length. Stops when the stream ends first or `result` reaches `max_nodes`; the nodes
+// created up to then stay.
+TocLoadEnd LoadSubtree(MemoryStream& stream, TocNode* parent, TocTree& tree,
+                       const NodeLoaded& on_node_loaded, size_t max_nodes, TocLoadResult& result) {
   struct Pending {
     TocNode* parent;
     int32_t records_left;
@@ -94,14 +96,18 @@ bool LoadSubtree(MemoryStream& stream, TocNode* parent, TocTree& tree,
     }
     --stack.back().records_left;
     NodeRecord record;
-    if (!ReadNodeRecord(stream, record)) return false;
+    // Each node takes a whole record of the stream (at least kMinTocNodeRecord bytes), so the
+    // stream's length bounds the nodes; a complete record past `max_nodes` ends the load.
+    if (!ReadNodeRecord(stream, record)) return TocLoadEnd::kCutShort;
+    if (result.nodes >= max_nodes) return TocLoadEnd::kTooManyNodes;
+    ++result.nodes;
     const int32_t child_count = record.child_count;
     TocNode& node = AddNode(std::move(record), stack.back().parent, tree);
     if (on_node_loaded) on_node_loaded(node);
     // Every frame stands for a record already read, so the stack is bounded by the stream.
     if (child_count > 0) stack.push_back({&node, child_count});
   }
-  return true;
+  return TocLoadEnd::kComplete;
 }
 
 }  // namespace
@@ -122,18 +128,41 @@ Bytes ReadCountedString(MemoryStream& stream) {
   return text;
 }
 
-void LoadNode(MemoryStream& stream, TocNode* parent, TocTree& tree,
-              const NodeLoaded& on_node_loaded) {
-  LoadSubtree(stream, parent, tree, on_node_loaded);
+TocLoadResult LoadNode(MemoryStream& stream, TocNode* parent, TocTree& tree,
+                       const NodeLoaded& on_node_loaded, size_t max_nodes) {
+  TocLoadResult result;
+  result.end = LoadSubtree(stream, parent, tree, on_node_loaded, max_nodes, result);
+  return result;
 }
 
-void LoadTree(MemoryStream& stream, TocTree& tree, const NodeLoaded& on_node_loaded) {
+TocLoadResult LoadTree(MemoryStream& stream, TocTree& tree, const NodeLoaded& on_node_loaded,
+                       size_t max_nodes) {
   tree.top_level.clear();
+  TocLoadResult result;
   int32_t top_count = 0;
-  if (!ReadInt32(stream, top_count)) return;
-  for (int32_t i = 0; i < top_count; ++i) {
-    if (!LoadSubtree(stream, nullptr, tree, on_node_loaded)) return;
+  if (!ReadInt32(stream, top_count)) {
+    // No record at all gives an empty stream, which books may have; a few bytes are a fault.
+    if (stream.size() > 0) result.end = TocLoadEnd::kCutShort;
+    return result;
   }
+  for (int32_t i = 0; i < top_count && result.end == TocLoadEnd::kComplete; ++i)
+    result.end = LoadSubtree(stream, nullptr, tree, on_node_loaded, max_nodes, result);
+  return result;
+}
+
+std::string TocLoadProblem(const TocLoadResult& result, size_t max_nodes) {
+  switch (result.end) {
+    case TocLoadEnd::kComplete:
+      return {};
+    case TocLoadEnd::kCutShort:
+      return "the table of contents (XTOC.KUVE) ends inside an entry; the " +
+             std::to_string(result.nodes) + " entries before it are shown";
+    case TocLoadEnd::kTooManyNodes:
+      return "the table of contents (XTOC.KUVE) has more than " + std::to_string(max_nodes) +
+             " entries, the most the viewer shows; the first " + std::to_string(result.nodes) +
+             " are shown";
+  }
+  return {};
 }
 
 }  // namespace ebook

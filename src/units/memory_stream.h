@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "byte_text.h"
 
@@ -21,6 +22,12 @@ class MemoryStream {
   void write(std::string_view bytes);
 
   std::string_view bytes() const { return bytes_; }
+  // Becomes `bytes` at position 0: what StringToStream makes of a new stream, without the copy
+  // (a record can be hundreds of megabytes).
+  void take(Bytes bytes) {
+    bytes_ = std::move(bytes);
+    position_ = 0;
+  }
 
  private:
   Bytes bytes_;

@@ -76,7 +76,7 @@ void TBB1::set_toolbar(int width, int height) {
   }
   const DevoSettingsValues& settings = DevoSettings();
   // The strip holds the buttons, 1 pixel below its top, with room to spare.
-  Panel1->setFixedHeight(std::max(0, height + 6));
+  Panel1->setFixedHeight(ToolbarStripHeight(height));
 
   if (!settings.bgColor.empty()) {
     if (const std::optional<QColor> colour = ScreenColour(ColourFromText(settings.bgColor)))
@@ -92,7 +92,7 @@ void TBB1::set_toolbar(int width, int height) {
   }
 
   for (const ToolbarButtonSlot& slot : kToolbarOrder)
-    SpeedButton[slot.button]->resize(std::max(0, width), std::max(0, height));
+    SpeedButton[slot.button]->resize(ToolbarExtent(width), ToolbarExtent(height));
   for (const ToolbarPlace& place : LayoutToolbar(settings.DATA, width)) {
     QToolButton* button = SpeedButton[place.button];
     button->move(place.left, 1);
@@ -102,9 +102,9 @@ void TBB1::set_toolbar(int width, int height) {
   if (DataFlag(16) == '1') {
     Bytes logo;
     GetRecord("LOGO.KUVE", logo);
-    // No record gives an empty picture, and the logo shrinks to nothing. Its bottom-left colour
-    // lets the strip show through, as on the buttons.
-    const QPixmap picture = logo.empty() ? QPixmap() : TransparentGlyph(LoadBitmapPicture(logo));
+    // No record gives an empty picture, and the logo shrinks to nothing. The logo is drawn as it
+    // is stored: the transparent corner colour belongs to button pictures only.
+    const QPixmap picture = logo.empty() ? QPixmap() : LoadBitmapPicture(logo);
     Image1->setPixmap(picture);
     Image1->resize(picture.size());
     Image1->setScaledContents(DataFlag(17) == '1');

@@ -2,6 +2,7 @@
 // Which toolbar buttons a book shows and where they stand.
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -34,8 +35,20 @@ struct ToolbarPlace {
   friend bool operator==(const ToolbarPlace&, const ToolbarPlace&) = default;
 };
 
+// The largest width, height or distance from the strip's edge the toolbar hands to a widget
+// (Qt's QWIDGETSIZE_MAX): a book may ask for any 32-bit size, and sums of such sizes must neither
+// overflow nor exceed what the widgets take.
+inline constexpr int kMaxToolbarExtent = 16777215;
+
+// A size as a widget takes it: 0 up to kMaxToolbarExtent.
+int ToolbarExtent(int64_t pixels);
+
+// The strip's height for a button height: 6 pixels more, as a widget takes it.
+int ToolbarStripHeight(int button_height);
+
 // The shown buttons in strip order, side by side from the left with a gap of 1 pixel; a hidden
-// button takes no place.
+// button takes no place. Left edges are computed in 64 bits and kept within
+// -kMaxToolbarExtent..kMaxToolbarExtent.
 std::vector<ToolbarPlace> LayoutToolbar(std::string_view data, int button_width);
 
 }  // namespace ebook

@@ -21,16 +21,18 @@ TTreeNode::TTreeNode(TTreeViewEx& owner, const TocNode& node, int depth)
       owner_(&owner),
       node_(node),
       depth_(depth) {
-  setText(0, BookText(node.caption));
+  node.shown_by = this;
 }
 
 TTreeNode::~TTreeNode() {
-  owner_->items_.erase(&node_);
+  if (node_.shown_by == this) node_.shown_by = nullptr;
 }
 
 QVariant TTreeNode::data(int column, int role) const {
   if (column == 0 && role == Qt::DecorationRole)
     return owner_->ImageOf(const_cast<TTreeNode&>(*this));
+  if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+    return BookText(node_.caption);
   return QTreeWidgetItem::data(column, role);
 }
 
@@ -48,18 +50,18 @@ TTreeViewEx::~TTreeViewEx() {
   clear();
 }
 
-void TTreeViewEx::LoadTree(MemoryStream* stream) {
-  if (stream == nullptr) return;
+TocLoadResult TTreeViewEx::LoadTree(MemoryStream* stream) {
+  if (stream == nullptr) return {};
   clear();
-  ebook::LoadTree(*stream, tree_, [this](TocNode& node) { AddItem(node); });
+  return ebook::LoadTree(*stream, tree_, [this](TocNode& node) { AddItem(node); });
 }
 
-void TTreeViewEx::LoadNode(MemoryStream* stream, TTreeNode* parent) {
-  if (stream == nullptr) return;
+TocLoadResult TTreeViewEx::LoadNode(MemoryStream* stream, TTreeNode* parent) {
+  if (stream == nullptr) return {};
   TocNode* parent_node = nullptr;
   if (parent != nullptr && parent->owner_ == this)
     parent_node = const_cast<TocNode*>(&parent->node());
-  ebook::LoadNode(*stream, parent_node, tree_, [this](TocNode& node) { AddItem(node); });
+  return ebook::LoadNode(*stream, parent_node, tree_, [this](TocNode& node) { AddItem(node); });
 }
 
 Bytes TTreeViewEx::ReadCountedString(MemoryStream* stream) {
@@ -81,7 +83,6 @@ void TTreeViewEx::AddItem(const TocNode& node) {
   if (parent && parent->depth_ >= kMaxShownDepth - 1)
     parent = static_cast<TTreeNode*>(parent->QTreeWidgetItem::parent());
   auto* item = new TTreeNode(*this, node, parent ? parent->depth_ + 1 : 0);
-  items_[&node] = item;
   if (parent) {
     parent->addChild(item);
   } else {
@@ -97,8 +98,9 @@ const TocNode* TTreeViewEx::NodeOf(const QTreeWidgetItem* item) const {
 }
 
 TTreeNode* TTreeViewEx::ItemOf(const TocNode* node) const {
-  const auto found = items_.find(node);
-  return found == items_.end() ? nullptr : found->second;
+  if (node == nullptr) return nullptr;
+  auto* item = static_cast<TTreeNode*>(node->shown_by);
+  return item != nullptr && item->owner_ == this ? item : nullptr;
 }
 
 QIcon TTreeViewEx::ImageOf(TTreeNode& node) {

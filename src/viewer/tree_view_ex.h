@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include <QIcon>
@@ -18,7 +17,8 @@ namespace ebook {
 class TTreeViewEx;
 
 // One node on screen with the indexes a stream stores for it. The tree asks its image handlers for
-// the indexes whenever it draws the node.
+// the indexes whenever it draws the node. Its caption is the node's, read when it is drawn: a
+// large tree keeps no second copy of every caption.
 class TTreeNode : public QTreeWidgetItem {
  public:
   static constexpr int Type = QTreeWidgetItem::UserType + 1;
@@ -64,11 +64,12 @@ class TTreeViewEx : public QTreeWidget {
   void SetImages(std::vector<QIcon> images) { images_ = std::move(images); }
 
   // Replaces every node with the stream's tree; a null stream changes nothing. A stream cut short
-  // keeps the nodes read up to there.
-  void LoadTree(MemoryStream* stream);
+  // keeps the nodes read up to there, and so does one past kMaxTocNodes nodes; the result says
+  // which.
+  TocLoadResult LoadTree(MemoryStream* stream);
   // Reads one node record and its subtree; `parent` is the node whose child list is being read, or
-  // nullptr at the top level.
-  void LoadNode(MemoryStream* stream, TTreeNode* parent);
+  // nullptr at the top level. The node bound counts this call's nodes.
+  TocLoadResult LoadNode(MemoryStream* stream, TTreeNode* parent);
   // A 32-bit count, then that many bytes; empty for a null stream.
   static Bytes ReadCountedString(MemoryStream* stream);
   // The loaded tree as a stream.
@@ -89,7 +90,6 @@ class TTreeViewEx : public QTreeWidget {
   QIcon ImageOf(TTreeNode& node);
 
   TocTree tree_;
-  std::unordered_map<const TocNode*, TTreeNode*> items_;
   std::vector<QIcon> images_;
 };
 

@@ -64,6 +64,7 @@ struct HostileCase {
   const char* what;
   Bytes stream;
   size_t nodes;
+  TocLoadEnd end = TocLoadEnd::kCutShort;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) {
@@ -74,10 +75,15 @@ class TocHostileCounts : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(TocHostileCounts, EndWithTheStreamAndAllocateNothingLarge) {
   const HostileCase& c = GetParam();
+  MemoryStream stream;
+  StringToStream(c.stream, stream);
+  TocTree tree;
   ResetLargestAllocation();
-  const TocTree tree = Load(c.stream);
+  const TocLoadResult result = LoadTree(stream, tree);
   const size_t largest = LargestAllocation();
   EXPECT_EQ(PreOrder(tree).size(), c.nodes) << c.what;
+  EXPECT_EQ(result.nodes, c.nodes) << c.what;
+  EXPECT_EQ(result.end, c.end) << c.what;
   EXPECT_LT(largest, 4096u) << c.what;
 }
 
@@ -124,6 +130,82 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         HostileCase{"TextLength one more than what remains",
                     LeBytes().i32(1).i32(5).raw("abcd").bytes(), 0}));
+
+// `groups` top-level nodes of `per_group` nodes each (the node and its children), the smallest
+// records a stream can hold.
+Bytes Groups(int32_t groups, int32_t per_group) {
+  LeBytes b;
+  b.i32(groups);
+  for (int32_t g = 0; g < groups; ++g) {
+    b.node("", 0, per_group - 1);
+    for (int32_t c = 1; c < per_group; ++c) b.node("", 1, 0);
+  }
+  return b.bytes();
+}
+
+// Past the node bound the load stops and keeps the first nodes in stream order; a stream that
+// ends before the bound is cut short, not too large.
+TEST(TocNodeBound, KeepsTheFirstNodesAndSaysWhy) {
+  struct Case {
+    const char* what;
+    Bytes stream;
+    size_t max_nodes;
+    size_t nodes;
+    TocLoadEnd end;
+  } cases[] = {
+      {"exactly at the bound", Groups(2, 3), 6, 6, TocLoadEnd::kComplete},
+      {"one past it", Groups(2, 3), 5, 5, TocLoadEnd::kTooManyNodes},
+      {"past it at the top level", Groups(3, 1), 2, 2, TocLoadEnd::kTooManyNodes},
+      {"counts past the bound, records not", Groups(2, 3).substr(0, 4 + 5 * kMinTocNodeRecord), 5,
+       5, TocLoadEnd::kCutShort},
+      {"bound 0", Groups(1, 1), 0, 0, TocLoadEnd::kTooManyNodes},
+  };
+  for (const Case& c : cases) {
+    MemoryStream stream;
+    StringToStream(c.stream, stream);
+    TocTree tree;
+    std::vector<const TocNode*> loaded;
+    const TocLoadResult result = LoadTree(
+        stream, tree, [&](TocNode& node) { loaded.push_back(&node); }, c.max_nodes);
+    EXPECT_EQ(result.nodes, c.nodes) << c.what;
+    EXPECT_EQ(result.end, c.end) << c.what;
+    EXPECT_EQ(PreOrder(tree), loaded) << c.what;
+  }
+}
+
+// The documented bound itself: a tree of that many nodes loads whole; one group more keeps the
+// bound's worth, and the reader is told so.
+TEST(TocNodeBound, TheMaximumTreeLoadsAndOneMoreIsCut) {
+  static_assert(kMaxTocNodes == 1000000);
+  const TocTree at_max = Load(Groups(1000, 1000));
+  EXPECT_EQ(PreOrder(at_max).size(), kMaxTocNodes);
+
+  MemoryStream stream;
+  StringToStream(Groups(1001, 1000), stream);
+  TocTree tree;
+  const TocLoadResult result = LoadTree(stream, tree);
+  EXPECT_EQ(result.end, TocLoadEnd::kTooManyNodes);
+  EXPECT_EQ(result.nodes, kMaxTocNodes);
+  ASSERT_EQ(tree.top_level.size(), 1000u);
+  EXPECT_EQ(tree.top_level.back()->children.size(), 999u);
+  EXPECT_EQ(TocLoadProblem(result),
+            "the table of contents (XTOC.KUVE) has more than 1000000 entries, the most the viewer "
+            "shows; the first 1000000 are shown");
+}
+
+TEST(TocNodeBound, ProblemTexts) {
+  EXPECT_EQ(TocLoadProblem({7, TocLoadEnd::kComplete}), "");
+  EXPECT_EQ(TocLoadProblem({7, TocLoadEnd::kCutShort}),
+            "the table of contents (XTOC.KUVE) ends inside an entry; the 7 entries before it are "
+            "shown");
+  // No record gives an empty stream: nothing to report.
+  MemoryStream empty;
+  TocTree tree;
+  EXPECT_EQ(LoadTree(empty, tree).end, TocLoadEnd::kComplete);
+  MemoryStream three_bytes;
+  StringToStream("abc", three_bytes);
+  EXPECT_EQ(LoadTree(three_bytes, tree).end, TocLoadEnd::kCutShort);
+}
 
 // Nested ChildCount=1 records as deep as 200,000 levels: no recursion on load, write or teardown.
 TEST(TocDeepChain, LoadsWritesAndFreesWithoutRecursion) {

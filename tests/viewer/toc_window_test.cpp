@@ -282,5 +282,33 @@ TEST_F(Contents, DeepChainsAreShownAndSteppedThrough) {
   EXPECT_EQ(toc.selectedItems().front()->text(0), "n0");
 }
 
+// A record of a few kilobytes that inflates to more nodes than the bound: the window shows the
+// bound's worth, in stream order, and says so on stderr.
+TEST_F(Contents, ARecordPastTheNodeBoundShowsTheFirstNodesAndSaysSo) {
+  Bytes toc;
+  const auto put = [&toc](int32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+      toc.push_back(static_cast<char>(static_cast<uint32_t>(value) >> shift & 0xFF));
+  };
+  // TextLength, Level, ImageIndex, StateIndex, SelectedIndex, DataSize, ChildCount.
+  const auto node = [&put](int32_t level, int32_t children) {
+    for (int32_t field : {0, level, 0, -1, 0, 0, children}) put(field);
+  };
+  put(1001);
+  for (int group = 0; group < 1001; ++group) {
+    node(0, 999);
+    for (int child = 0; child < 999; ++child) node(1, 0);
+  }
+  testing::internal::CaptureStderr();
+  auto window = Open(Book(toc));
+  const std::string said = testing::internal::GetCapturedStderr();
+  TTreeViewEx& tree = *window->TOCtree;
+  ASSERT_EQ(static_cast<size_t>(tree.topLevelItemCount()), kMaxTocNodes / 1000);
+  EXPECT_EQ(tree.topLevelItem(999)->childCount(), 999);
+  EXPECT_NE(said.find("ebook: the table of contents (XTOC.KUVE) has more than 1000000 entries"),
+            std::string::npos)
+      << said;
+}
+
 }  // namespace
 }  // namespace ebook

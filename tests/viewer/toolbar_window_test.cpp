@@ -112,6 +112,35 @@ TEST_F(Toolbar, ShownButtonsStandSideBySideInTheFixedOrder) {
   }
 }
 
+// Sizes at the ends of 32 bits reach the widgets clamped, and the window still opens its page
+// (the sanitizer build stops at any overflow on the way).
+TEST_F(Toolbar, ExtremeButtonSizesOpenTheWindowWithClampedWidgets) {
+  constexpr int kMax = 16777215;
+  struct Case {
+    std::string width, height;
+    QSize button;
+    int strip_height;
+    int next_left;
+  } cases[] = {
+      {"2147483647", "2147483647", QSize(kMax, kMax), kMax, kMax},
+      {"-2147483648", "-2147483648", QSize(0, 0), 0, -kMax},
+      {"16777215", "16777215", QSize(kMax, kMax), kMax, kMax},
+  };
+  for (const Case& c : cases) {
+    auto window = Open(Book(Data({{1, '1'}, {2, '1'}, {9, '1'}}),
+                            {"buttonwidth=" + c.width, "buttonheight=" + c.height}));
+    EXPECT_TRUE(window->CreationCompleted()) << c.width;
+    EXPECT_TRUE(RecordedMessages().empty()) << c.width;
+    EXPECT_EQ(window->SpeedButton[1]->size(), c.button) << c.width;
+    EXPECT_EQ(window->SpeedButton[2]->pos(), QPoint(c.next_left, 1)) << c.width;
+    // The strip asks for that height (Qt reads a minimum of QWIDGETSIZE_MAX as none); the
+    // window's layout gives it what the window has.
+    EXPECT_EQ(window->Panel1->maximumHeight(), c.strip_height) << c.width;
+    EXPECT_TRUE(WaitForPage(*window)) << c.width;
+    ClearRecordedMessages();
+  }
+}
+
 TEST_F(Toolbar, ColoursByNameAndByNumber) {
   const QColor button_face = QApplication::palette().color(QPalette::Active, QPalette::Button);
   const QColor window_text = QApplication::palette().color(QPalette::Active, QPalette::Text);
@@ -256,7 +285,10 @@ TEST_F(Toolbar, TheLogoByPositionsSixteenAndSeventeen) {
       EXPECT_TRUE(picture.isNull()) << what;
     } else {
       EXPECT_EQ(picture.size(), QSize(40, 30)) << what;
-      EXPECT_EQ(qAlpha(picture.toImage().pixel(0, 29)), 0) << what;
+      // Drawn as stored, its corner colour too: transparency is for button pictures only.
+      EXPECT_EQ(picture.toImage().pixel(0, 29), kMagenta) << what;
+      const QImage shown = window->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_EQ(shown.pixel(0, (shown.height() - 30) / 2 + 29), kMagenta) << what;
     }
   }
 }
