@@ -222,10 +222,35 @@ TEST_F(Startup, BorderPlacementAndCaptionButtons) {
     EXPECT_EQ(window->windowType() == Qt::Tool, c.tool) << data;
     EXPECT_EQ(flags & c.present, c.present) << data;
     EXPECT_EQ(flags & c.absent, Qt::WindowFlags()) << data;
-    EXPECT_EQ(window->size(), QSize(500, 300)) << data;
+    // The book's size is the outer size, frame included (offscreen windows have a thin frame
+    // too), and the window is centred by it.
+    EXPECT_TRUE(WaitUntil([&] { return window->frameGeometry().size() == QSize(500, 300); }, 5000))
+        << data << " " << window->frameGeometry().width() << "x"
+        << window->frameGeometry().height();
     EXPECT_EQ(window->minimumSize() == window->maximumSize(), c.fixed) << data;
-    EXPECT_LE((window->geometry().center() - screen_centre).manhattanLength(), 2) << data;
+    EXPECT_EQ(window->frameGeometry().center(), screen_centre) << data;
   }
+}
+
+// A single border fixes the size, but not before a maximised start has filled the screen: it is
+// fixed at the book's outer size once the window is back in its normal state.
+TEST_F(Startup, SingleBorderStartsMaximisedAndIsFixedOnceRestored) {
+  TestBook book = PagesBook();
+  book.Settings({"[cSettings]", "DATA=" + Data({{29, '1'}, {30, '2'}}), "home=1.htm", "[cEve]",
+                 "width=500", "height=300"});
+  auto window = Open(book);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+  EXPECT_TRUE(WaitUntil([&] { return window->frameGeometry() == screen; }, 5000))
+      << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+  window->showNormal();
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return window->frameGeometry().size() == QSize(500, 300) &&
+               window->minimumSize() == window->maximumSize();
+      },
+      5000))
+      << window->frameGeometry().width() << "x" << window->frameGeometry().height();
 }
 
 TEST_F(Startup, MaximisedAndMinimisedStarts) {

@@ -1,0 +1,82 @@
+#include "viewer/window_outer_size.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace ebook {
+namespace {
+
+// How long a shown window may take to get its frame.
+constexpr int kFramingMs = 3000;
+
+constexpr Qt::WindowStates kNotNormal =
+    Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+QMargins FrameMargins(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return handle != nullptr && window.isVisible() ? handle->frameMargins() : QMargins();
+}
+
+}  // namespace
+
+WindowOuterSize::WindowOuterSize(QWidget& window, const OuterSize& size)
+    : QObject(&window), window_(window), size_(size) {
+  Apply(size_.fixed && !size_.maximised);
+  window_.installEventFilter(this);
+}
+
+// The manager frames the window after it is shown and reports that as a move or resize. Sizing
+// waits for the event to be handled, and for the window's normal state. A manager that gives no
+// frame (or none at all) leaves the size as it is; after a short while, or once the frame is known
+// and the window sized by it, the size is the reader's.
+bool WindowOuterSize::eventFilter(QObject*, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+      break;
+    default:
+      return false;
+  }
+  if (pending_) return false;
+  pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    pending_ = false;
+    if (!window_.isVisible() || (window_.windowState() & kNotNormal)) return;
+    if (!framing_.isValid()) framing_.start();
+    const QMargins frame = FrameMargins(window_);
+    if (framing_.hasExpired(kFramingMs) && frame.isNull()) return Finish();
+    Apply(size_.fixed);
+    if (!frame.isNull()) Finish();
+  });
+  return false;
+}
+
+void WindowOuterSize::Finish() {
+  window_.removeEventFilter(this);
+  deleteLater();
+}
+
+void WindowOuterSize::Apply(bool fix) {
+  const QMargins frame = FrameMargins(window_);
+  const QSize inside = size_.outer.shrunkBy(frame).expandedTo(QSize(0, 0));
+  if (fix) {
+    window_.setFixedSize(inside);
+  } else {
+    window_.resize(inside);
+  }
+  if (!size_.centred) return;
+  const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // A window is placed by its frame's top-left corner.
+  window_.move(area.x() + (area.width() - size_.outer.width()) / 2,
+               area.y() + (area.height() - size_.outer.height()) / 2);
+}
+
+}  // namespace ebook

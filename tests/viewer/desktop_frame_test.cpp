@@ -1,0 +1,281 @@
+// The ebook program on a real X server with a real window manager, as a reader runs it: the
+// book's width and height are the window's outer size, frame included, the window is centred by
+// that size, and a single-border window asked to start maximised fills the screen. The window is
+// measured from outside, with the X tools, as the manager has framed it.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QMargins>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "platform/os_files.h"
+#include "window_fixture.h"
+
+namespace ebook {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr QSize kScreen(1280, 1024);
+constexpr QSize kBook(640, 480);
+constexpr char kTitle[] = "Frame book";
+
+// Every program started here leads a process group of its own (the engine's helpers join it) and
+// dies with this test program, so nothing can outlive the test.
+void OwnGroupDyingWithTheTest(QProcess& process) {
+  process.setChildProcessModifier([] {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
+}
+
+void EndGroup(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  const pid_t group = static_cast<pid_t>(process.processId());
+  kill(-group, SIGTERM);
+  if (!process.waitForFinished(5000)) {
+    kill(-group, SIGKILL);
+    process.waitForFinished(5000);
+  }
+  // The engine's helpers of a program that has ended.
+  kill(-group, SIGKILL);
+}
+
+// Xvfb on a display it picks itself, and openbox on it.
+class Desktop {
+ public:
+  ~Desktop() {
+    EndGroup(manager_);
+    EndGroup(server_);
+  }
+
+  // Empty when the desktop is up; otherwise why not.
+  std::string Start() {
+    for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop"}) {
+      if (QStandardPaths::findExecutable(tool).isEmpty())
+        return std::string(tool) + " is not installed (scripts/install-deps.sh installs it)";
+    }
+    OwnGroupDyingWithTheTest(server_);
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    server_.start("Xvfb", {"-displayfd", "1", "-screen", "0",
+                           QStringLiteral("%1x%2x24").arg(kScreen.width()).arg(kScreen.height()),
+                           "-nolisten", "tcp"});
+    QElapsedTimer waited;
+    waited.start();
+    while (!server_.canReadLine() && server_.state() != QProcess::NotRunning &&
+           waited.elapsed() < 10000)
+      server_.waitForReadyRead(200);
+    const QString number = QString::fromLatin1(server_.readLine()).trimmed();
+    if (number.isEmpty()) return "Xvfb did not start";
+    display_ = QLatin1Char(':') + number;
+
+    OwnGroupDyingWithTheTest(manager_);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display_);
+    manager_.setProcessEnvironment(environment);
+    manager_.setStandardOutputFile(QProcess::nullDevice());
+    manager_.setStandardErrorFile(QProcess::nullDevice());
+    manager_.start("openbox", {"--sm-disable"});
+    // The manager is up once it names its check window on the root.
+    waited.restart();
+    while (!Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
+      if (waited.elapsed() > 10000 || manager_.state() == QProcess::NotRunning)
+        return "openbox did not start";
+      QThread::msleep(100);
+    }
+    return {};
+  }
+
+  const QString& display() const { return display_; }
+
+  // What an X tool prints, bounded in time.
+  QString Tool(const QString& program, QStringList arguments) const {
+    QProcess tool;
+    arguments.prepend(display_);
+    arguments.prepend("-display");
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(5000)) {
+      tool.kill();
+      tool.waitForFinished(1000);
+      return {};
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+  }
+
+ private:
+  QProcess server_;
+  QProcess manager_;
+  QString display_;
+};
+
+// The book's window as the X server and the manager see it.
+struct Framed {
+  QRect inside;      // the program's own window, in screen coordinates
+  QMargins extents;  // the manager's frame around it
+  bool maximised = false;
+  QSize minimum, maximum;  // the size limits the program asked for, when it did
+  QRect outer() const { return inside.marginsAdded(extents); }
+  friend bool operator==(const Framed&, const Framed&) = default;
+};
+
+std::string Text(const QRect& rect) {
+  return QStringLiteral("%1x%2+%3+%4")
+      .arg(rect.width())
+      .arg(rect.height())
+      .arg(rect.x())
+      .arg(rect.y())
+      .toStdString();
+}
+
+int Number(const QString& text, const QString& pattern, int group = 1) {
+  const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
+  return match.hasMatch() ? match.captured(group).toInt() : -1;
+}
+
+// The window once it is on screen and framed; nothing while it is not.
+std::optional<Framed> Measure(const Desktop& desktop) {
+  const QString info = desktop.Tool("xwininfo", {"-name", kTitle});
+  const QRegularExpressionMatch id = QRegularExpression("Window id: (0x[0-9a-f]+)").match(info);
+  if (!id.hasMatch() || !info.contains("Map State: IsViewable")) return std::nullopt;
+  const QString properties = desktop.Tool(
+      "xprop", {"-id", id.captured(1), "_NET_FRAME_EXTENTS", "_NET_WM_STATE", "WM_NORMAL_HINTS"});
+  const QRegularExpressionMatch extents =
+      QRegularExpression(R"(_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+))")
+          .match(properties);
+  if (!extents.hasMatch()) return std::nullopt;
+  Framed framed;
+  framed.inside = QRect(Number(info, R"(Absolute upper-left X:\s+(-?\d+))"),
+                        Number(info, R"(Absolute upper-left Y:\s+(-?\d+))"),
+                        Number(info, R"(Width: (\d+))"), Number(info, R"(Height: (\d+))"));
+  // Left, right, top, bottom.
+  framed.extents = QMargins(extents.captured(1).toInt(), extents.captured(3).toInt(),
+                            extents.captured(2).toInt(), extents.captured(4).toInt());
+  framed.maximised = properties.contains("_NET_WM_STATE_MAXIMIZED_VERT") &&
+                     properties.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+  const QString minimum = R"(program specified minimum size: (\d+) by (\d+))";
+  const QString maximum = R"(program specified maximum size: (\d+) by (\d+))";
+  framed.minimum = QSize(Number(properties, minimum, 1), Number(properties, minimum, 2));
+  framed.maximum = QSize(Number(properties, maximum, 1), Number(properties, maximum, 2));
+  return framed;
+}
+
+// The window once it has been framed and has kept still for a while, as the reader then sees it.
+std::optional<Framed> SettledWindow(const Desktop& desktop, QProcess& program) {
+  QElapsedTimer waited;
+  waited.start();
+  std::optional<Framed> last;
+  QElapsedTimer still;
+  while (waited.elapsed() < 20000 && program.state() != QProcess::NotRunning) {
+    const std::optional<Framed> now = Measure(desktop);
+    if (now != last) {
+      last = now;
+      still.start();
+    } else if (last && still.elapsed() >= 1000) {
+      return last;
+    }
+    QThread::msleep(100);
+  }
+  return std::nullopt;
+}
+
+struct FrameCase {
+  const char* name;
+  char border;     // DATA position 29
+  char placement;  // DATA position 30
+  bool fixed;
+  bool maximised;
+};
+
+void PrintTo(const FrameCase& frame, std::ostream* out) {
+  *out << frame.name;
+}
+
+class DesktopFrame : public testing::TestWithParam<FrameCase> {
+ protected:
+  static void SetUpTestSuite() {
+    desktop_ = new Desktop;
+    why_not_ = desktop_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+
+  static Desktop* desktop_;
+  static std::string why_not_;
+};
+
+Desktop* DesktopFrame::desktop_ = nullptr;
+std::string DesktopFrame::why_not_;
+
+TEST_P(DesktopFrame, OuterSizeIsTheBooksAndThePlacementAsAsked) {
+  if (!why_not_.empty()) GTEST_SKIP() << "no desktop to test on: " << why_not_;
+  const FrameCase& c = GetParam();
+  TestBook book = PagesBook();
+  book.Settings({"[cSettings]", "DATA=" + Data({{29, c.border}, {30, c.placement}}), "home=1.htm",
+                 "[cEve]", "width=" + std::to_string(kBook.width()),
+                 "height=" + std::to_string(kBook.height()), "[cInfo]",
+                 std::string("title=") + kTitle});
+  Bytes viewer;
+  ASSERT_TRUE(ReadWholeFile(EBOOK_VIEWER_PATH, viewer));
+  const fs::path path = fs::path(TestTempFolder()) / "frame-book";
+  ASSERT_TRUE(WriteWholeFile(path.string(), viewer + book.archive(), 0755));
+
+  QProcess program;
+  OwnGroupDyingWithTheTest(program);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", desktop_->display());
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  environment.remove("EBOOK_SCREENSHOT");
+  environment.remove("EBOOK_STARTUP_PROBE");
+  program.setProcessEnvironment(environment);
+  // Read after the end: a full pipe would stop the program.
+  const QString errors = QString::fromStdString((fs::path(TestTempFolder()) / "errors").string());
+  program.setStandardOutputFile(QProcess::nullDevice());
+  program.setStandardErrorFile(errors);
+  program.start(QString::fromStdString(path.string()), {});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  const std::optional<Framed> window = SettledWindow(*desktop_, program);
+  EndGroup(program);
+  Bytes said;
+  ReadWholeFile(errors.toStdString(), said);
+  ASSERT_TRUE(window) << "the window never came up framed: " << said;
+
+  const QRect outer = window->outer();
+  if (c.maximised) {
+    EXPECT_TRUE(window->maximised);
+    EXPECT_EQ(outer, QRect(QPoint(0, 0), kScreen)) << "inside " << Text(window->inside);
+    return;
+  }
+  EXPECT_FALSE(window->maximised);
+  EXPECT_EQ(outer.size(), kBook) << "outer " << Text(outer) << ", inside " << Text(window->inside);
+  const QPoint screen_centre = QRect(QPoint(0, 0), kScreen).center();
+  EXPECT_LE((outer.center() - screen_centre).manhattanLength(), 1) << "outer " << Text(outer);
+  if (c.fixed) {
+    EXPECT_EQ(window->minimum, window->inside.size());
+    EXPECT_EQ(window->maximum, window->inside.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Borders, DesktopFrame,
+                         testing::Values(FrameCase{"Sizeable", '2', '0', false, false},
+                                         FrameCase{"Single", '1', '0', true, false},
+                                         FrameCase{"ToolWindow", '3', '0', true, false},
+                                         FrameCase{"NoBorder", '0', '0', false, false},
+                                         FrameCase{"SingleMaximised", '1', '2', false, true}),
+                         [](const testing::TestParamInfo<FrameCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace ebook
