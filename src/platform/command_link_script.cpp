@@ -62,21 +62,19 @@ constexpr char kScript[] = R"js(
   window.addEventListener('pageshow', function (event) {
     if (event.persisted) report('document', '');
   }, true);
-  function linkOf(node) {
-    for (; node; node = node.parentNode) {
-      if (node.nodeType === 1 && (node.localName === 'a' || node.localName === 'area') &&
-          node.hasAttribute('href') && typeof node.href === 'string') return node;
-    }
-    return null;
+  // Every navigation of this document, whoever asks for it (a link, a form, a script, a history
+  // call), after the page's own handlers of its clicks: a link whose click the page cancels makes
+  // none. A command address never becomes a history entry; only a new navigation, never a step
+  // through the history or a reload, is reported as a command.
+  if (window.navigation) {
+    navigation.addEventListener('navigate', function (event) {
+      var url = String(event.destination.url);
+      if (url.toLowerCase().indexOf('#do#') < 0) return;
+      if (event.cancelable) event.preventDefault();
+      var type = event.navigationType;
+      if (type === 'push' || type === 'replace') report('link', url);
+    });
   }
-  window.addEventListener('click', function (event) {
-    var link = linkOf(event.target);
-    if (!link) return;
-    var url = link.href;
-    if (url.toLowerCase().indexOf('#do#') < 0) return;
-    event.preventDefault();
-    report('link', url);
-  }, true);
 })();
 )js";
 

@@ -1,9 +1,9 @@
 #pragma once
 // Command links that only change the fragment ("#DO#SHOW#...") never reach the engine's navigation
 // requests, and clicking the same one twice changes nothing at all. A script of ours, injected into
-// every frame in a world of its own that the pages' scripts cannot reach, catches every click on a
-// link whose address holds "#do#" in any case, cancels it and reports it here over a web channel,
-// together with the address of the document the link is in.
+// every frame in a world of its own that the pages' scripts cannot reach, sees every navigation of
+// its document (links, forms, scripts, history calls) to an address holding "#do#" in any case,
+// cancels it and reports it here over a web channel, together with the address of the document.
 
 #include <QObject>
 #include <QString>
@@ -35,7 +35,7 @@ class CommandLinkScript : public QObject {
   static QString Source(const QString& token);
 
  signals:
-  // A click on a command link; both addresses as the engine gives them.
+  // A navigation to a command link made by a document; both addresses as the engine gives them.
   void Activated(const QString& url, const QString& document);
 
  private:

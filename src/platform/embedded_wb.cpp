@@ -42,7 +42,8 @@ TEmbeddedWB::~TEmbeddedWB() {
   delete view_;
 }
 
-void TEmbeddedWB::Navigate(const QString& url) {
+void TEmbeddedWB::Navigate(const QString& url, NavigationOrigin::Kind origin) {
+  if (!HostMayNavigate(url, origin)) return;
   busy_ = true;
   has_document_ = true;
   // A book page is loaded in the engine's own form: a load from http:// that the interceptor
@@ -54,7 +55,8 @@ void TEmbeddedWB::Navigate(const QString& url) {
   page_->load(target);
 }
 
-void TEmbeddedWB::Navigate2(const QByteArray& url) {
+void TEmbeddedWB::Navigate2(const QByteArray& url, NavigationOrigin::Kind origin) {
+  if (!HostMayNavigate(QString::fromUtf8(url), origin)) return;
   busy_ = true;
   has_document_ = true;
   const QUrl address = url.startsWith('/') ? QUrl::fromLocalFile(QFile::decodeName(url))

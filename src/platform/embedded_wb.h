@@ -24,17 +24,19 @@ class CommandLinkScript;
 class FindDialog;
 class PrintPreview;
 
-// Where a navigation comes from, for the command-link policy.
+// Where a navigation's address comes from, for the command-link policy.
 struct NavigationOrigin {
   enum class Kind {
-    kHost,      // the control's own Navigate and Navigate2
-    kDocument,  // a page or frame, whose address `document` holds (as LocationURL gives it)
-    kUnknown,   // from a page, but not known which of its frames
+    kHost,         // the control's own Navigate and Navigate2, with an address of the book's
+    kHostOutside,  // the same, with an address from outside the book (command line, bookmark)
+    kDocument,     // a click or script of a page or frame, whose address `document` holds
+    kEngine,       // the engine's own steps: redirects, history, reloads, loads no script saw
   };
-  Kind kind = Kind::kUnknown;
+  Kind kind = Kind::kEngine;
+  // For kDocument, as LocationURL gives addresses: the document that made the navigation, the
+  // page on screen, and the documents of every frame the page has held.
   QString document;
-  // kDocument for a navigation of the top document that none of its frames is known to have
-  // made: the documents of those frames, any of which may have made it.
+  QString page;
   QStringList frames;
 };
 
@@ -51,11 +53,13 @@ class TEmbeddedWB : public QWidget {
   TEmbeddedWB(InternetSession& session, QWidget* parent = nullptr);
   ~TEmbeddedWB() override;
 
-  // Loads an address as the engine reads it (a wide string).
-  void Navigate(const QString& url);
+  // Loads an address as the engine reads it (a wide string). BeforeNavigate2 is asked first, with
+  // `origin` (kHost or kHostOutside), and may cancel the load.
+  void Navigate(const QString& url, NavigationOrigin::Kind origin = NavigationOrigin::Kind::kHost);
   // Loads an address given as bytes: a file path (as the extracted page folder gives it) or an
   // address with a scheme.
-  void Navigate2(const QByteArray& url);
+  void Navigate2(const QByteArray& url,
+                 NavigationOrigin::Kind origin = NavigationOrigin::Kind::kHost);
   void Stop();
   // The address of the document on screen; empty before the first navigation.
   QString LocationURL() const;
@@ -75,8 +79,8 @@ class TEmbeddedWB : public QWidget {
   QWebEnginePage* page() const { return page_; }
 
   // Command links, context menu, keys, find dialog and print preview (embedded_wb_events.cpp).
-  // BeforeNavigate2: every navigation of any frame before the engine follows it, also the clicks
-  // on command links that only change the fragment; `url` as LocationURL gives addresses. Setting
+  // BeforeNavigate2: every navigation of any frame before the engine follows it, also those that
+  // only change the fragment or the history entry; `url` as LocationURL gives addresses. Setting
   // `cancel` keeps the page where it is.
   std::function<void(const QString& url, const NavigationOrigin& origin, bool& cancel)>
       OnBeforeNavigate2;
@@ -92,9 +96,6 @@ class TEmbeddedWB : public QWidget {
   PrintPreview* print_preview() const { return print_preview_; }
   CommandLinkScript* command_links() const { return command_links_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  signals:
   void DocumentComplete(const QString& url);
   void CommandStateChange(int command, bool enable);
@@ -105,6 +106,8 @@ class TEmbeddedWB : public QWidget {
   void InstallBrowserEvents();
   bool NavigationRequested(const QUrl& url, int type, bool main_frame);
   void CommandLinkClicked(const QString& url, const QString& document);
+  // Asks BeforeNavigate2 about one of the control's own loads; true when it may go ahead.
+  bool HostMayNavigate(const QString& url, NavigationOrigin::Kind origin);
   void ContextMenuRequested(const QPoint& position);
   CommandLinkScript* command_links_ = nullptr;
   FindDialog* find_dialog_ = nullptr;

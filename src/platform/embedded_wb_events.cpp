@@ -1,7 +1,5 @@
 // The browser control's events for command links, the context menu and the keys, and its find
 // dialog and print preview.
-#include <QChildEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QWebEngineView>
 
@@ -9,6 +7,7 @@
 #include "platform/command_link_script.h"
 #include "platform/embedded_wb.h"
 #include "platform/find_dialog.h"
+#include "platform/key_filter.h"
 #include "platform/page_address.h"
 #include "platform/print_preview.h"
 
@@ -41,43 +40,41 @@ void TEmbeddedWB::InstallBrowserEvents() {
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this, &TEmbeddedWB::ContextMenuRequested);
 
-  // The view's focus proxy, which gets the keys, comes with the first load and may be replaced.
-  view_->installEventFilter(this);
-  if (view_->focusProxy()) view_->focusProxy()->installEventFilter(this);
+  new PageKeyFilter(view_, [this](Qt::KeyboardModifiers keys) {
+    return OnTranslateAccelerator && OnTranslateAccelerator(keys) == S_OK;
+  });
 }
 
-// The engine offers new documents only; the host's own loads are the ones it calls typed.
-bool TEmbeddedWB::NavigationRequested(const QUrl& url, int type, bool main_frame) {
+bool TEmbeddedWB::HostMayNavigate(const QString& url, NavigationOrigin::Kind origin) {
   if (!OnBeforeNavigate2) return true;
-  NavigationOrigin origin;
-  if (type == QWebEnginePage::NavigationTypeTyped) {
-    origin.kind = NavigationOrigin::Kind::kHost;
-  } else if (main_frame) {
-    // The engine does not say which frame made it: the page or any of its frames.
-    origin.kind = NavigationOrigin::Kind::kDocument;
-    origin.document = LocationURL();
-    for (const QString& frame : command_links_->FrameDocuments())
-      origin.frames.append(HandlerAddress(frame));
-  }
-  QString address = HandlerAddress(url.toString());
-  // The control's own loads reach the engine with every "#" after the first escaped.
-  if (origin.kind == NavigationOrigin::Kind::kHost) {
-    const qsizetype fragment = address.indexOf(QLatin1Char('#'));
-    if (fragment >= 0)
-      address = address.left(fragment) +
-                address.mid(fragment).replace(QLatin1String("%23"), QLatin1String("#"));
-  }
+  NavigationOrigin host;
+  host.kind = origin;
   bool cancel = false;
-  OnBeforeNavigate2(address, origin, cancel);
+  OnBeforeNavigate2(url, host, cancel);
   return !cancel;
 }
 
-// The script has cancelled the click already; the handler is told all the same.
+// The engine offers new documents only. The host's own loads, which it calls typed, were asked
+// about before they reached it; every other request here is the engine's own step (a redirect, a
+// history step, a reload) or a load that no page script reported: none of them is a page's own.
+bool TEmbeddedWB::NavigationRequested(const QUrl& url, int type, bool) {
+  if (!OnBeforeNavigate2 || type == QWebEnginePage::NavigationTypeTyped) return true;
+  NavigationOrigin origin;
+  origin.kind = NavigationOrigin::Kind::kEngine;
+  bool cancel = false;
+  OnBeforeNavigate2(HandlerAddress(url.toString()), origin, cancel);
+  return !cancel;
+}
+
+// The script has cancelled the navigation already; the handler is told all the same.
 void TEmbeddedWB::CommandLinkClicked(const QString& url, const QString& document) {
   if (!OnBeforeNavigate2) return;
   NavigationOrigin origin;
   origin.kind = NavigationOrigin::Kind::kDocument;
   origin.document = HandlerAddress(document);
+  origin.page = LocationURL();
+  for (const QString& frame : command_links_->FrameDocuments())
+    origin.frames.append(HandlerAddress(frame));
   bool cancel = false;
   OnBeforeNavigate2(HandlerAddress(url), origin, cancel);
 }
@@ -89,27 +86,6 @@ void TEmbeddedWB::ContextMenuRequested(const QPoint& position) {
   menu->setObjectName(QStringLiteral("BrowserContextMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(view_->mapToGlobal(position));
-}
-
-bool TEmbeddedWB::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_) {
-    if (event->type() == QEvent::ChildAdded) {
-      QObject* child = static_cast<QChildEvent*>(event)->child();
-      if (child->isWidgetType()) child->installEventFilter(this);
-    }
-    return QWidget::eventFilter(watched, event);
-  }
-  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-      OnTranslateAccelerator) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // The keys held once this keystroke is made: the platform reports a modifier key's own press
-    // without it and its release with it.
-    Qt::KeyboardModifiers keys = key->modifiers();
-    if (key->key() == Qt::Key_Control)
-      keys.setFlag(Qt::ControlModifier, event->type() == QEvent::KeyPress);
-    if (OnTranslateAccelerator(keys) == S_OK) return true;
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void TEmbeddedWB::ShowFindDialog() {

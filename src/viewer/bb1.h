@@ -22,6 +22,8 @@
 #include "platform/internet_session.h"
 #include "platform/vcl_timer.h"
 #include "units/byte_text.h"
+#include "viewer/first_page.h"
+#include "viewer/rules/command_origin.h"
 #include "viewer/tree_view_ex.h"
 
 namespace ebook {
@@ -51,8 +53,9 @@ class TBB1 : public QWidget {
   void extract_olista();
   void doregistry();
   void bookmarkLAST();
-  // The one way pages are handed to the browser control.
-  void OpenPageURL(const Bytes& url);
+  // The one way pages are handed to the browser control. `outside`: the address came from the
+  // command line or the bookmark store, so no command of it may run.
+  void OpenPageURL(const Bytes& url, bool outside = false);
   void UIActivateDocument();
   // Toolbar, navigation and table of contents: the stepping methods and the handlers.
   void listaNext();
@@ -151,6 +154,7 @@ class TBB1 : public QWidget {
   void EndSearch();
   void RunPageCommand(int command, const Bytes& argument);
   bool IsBookPageAddress(const QString& address) const;
+  CommandOrigin CommandOriginOf(const NavigationOrigin& origin) const;
   // Toolbar, navigation and table of contents: their event bindings.
   void BindToolbar();
   void BindNavigation();
@@ -160,7 +164,7 @@ class TBB1 : public QWidget {
   void MoveToolbarToBottom();
   void SelectFirstNode();
   void WaitWhileBusy();
-  Bytes FirstPage() const;
+  ChosenPage FirstPage() const;
   std::string BookmarkKey() const;
 
   void FormCreate();

@@ -1,9 +1,11 @@
 // TBB1's in-page command links and its browser event policy: the context menu and the Ctrl keys.
 //
-// A command link runs only when it comes from one of the book's own pages (a page of the page
-// protocol, or a file of the extracted page folder) or from the window itself; from any other
-// origin its navigation is cancelled and nothing runs, so that no web page a book links to can
-// start programs on the reader's machine.
+// A command link runs only when the book made its address: the window's own loads of the book's
+// data, or a click or script of a page that is the book's own (a page of the page protocol, or a
+// file of the extracted page folder) in a page whose frames are all the book's own. Addresses from
+// the command line, the bookmark store, the engine's history, redirects and reloads, or any page
+// from outside never run one: their navigation is cancelled and nothing runs, so that no web page
+// a book links to can start programs on the reader's machine.
 #include <algorithm>
 
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "viewer/bb1.h"
 #include "viewer/qt_text.h"
 #include "viewer/rules/command_link.h"
+#include "viewer/rules/command_origin.h"
 #include "viewer/rules/windows_paths.h"
 
 namespace ebook {
@@ -33,6 +36,31 @@ OpenPlace PlaceOfExecutable() {
 }
 
 }  // namespace
+
+CommandOrigin TBB1::CommandOriginOf(const NavigationOrigin& origin) const {
+  CommandOrigin judged;
+  switch (origin.kind) {
+    case NavigationOrigin::Kind::kHost:
+      judged.source = AddressSource::kBook;
+      break;
+    case NavigationOrigin::Kind::kHostOutside:
+      judged.source = AddressSource::kOutside;
+      break;
+    case NavigationOrigin::Kind::kDocument: {
+      judged.source = AddressSource::kPage;
+      const auto own_page = [this](const QString& address) { return IsBookPageAddress(address); };
+      judged.document_is_book_page = own_page(origin.document);
+      judged.page_is_book_page = own_page(origin.page);
+      judged.frames_are_book_pages =
+          std::all_of(origin.frames.begin(), origin.frames.end(), own_page);
+      break;
+    }
+    case NavigationOrigin::Kind::kEngine:
+      judged.source = AddressSource::kEngine;
+      break;
+  }
+  return judged;
+}
 
 void TBB1::BindCommands() {
   webbrowser1->OnBeforeNavigate2 = [this](const QString& url, const NavigationOrigin& origin,
@@ -51,11 +79,7 @@ void TBB1::webbrowser1BeforeNavigate2(const QString& url, const NavigationOrigin
   if (!link) return;
   cancel = true;
   if (link->command == PageCommand::kUnknown) return;
-  const auto own_page = [this](const QString& address) { return IsBookPageAddress(address); };
-  const bool own = origin.kind == NavigationOrigin::Kind::kHost ||
-                   (origin.kind == NavigationOrigin::Kind::kDocument && own_page(origin.document) &&
-                    std::all_of(origin.frames.begin(), origin.frames.end(), own_page));
-  if (!own) return;
+  if (!MayRunCommand(CommandOriginOf(origin))) return;
   // The command runs once the engine's callback has returned: a message box or the closing of the
   // window must not run inside it.
   QTimer::singleShot(0, this, [this, command = link->command, argument = link->argument] {

@@ -11,6 +11,7 @@
 #include "viewer/bb1.h"
 #include "viewer/bookmark_key.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/command_link.h"
 
 namespace ebook {
 
@@ -36,10 +37,12 @@ void TBB1::FormClose() {
     ShowMessageBox(ApplicationTitle(), BookText(DevoSettings().close));
 }
 
-// The window must close even when the store cannot be written; the reader is told on stderr.
+// The window must close even when the store cannot be written; the reader is told on stderr. A
+// command link is never stored: the page before it is.
 void TBB1::bookmarkLAST() {
   const std::string key = BookmarkKey();
-  if (!WriteUserString(key, kBookmarkValueName, webbrowser1->LocationURL()))
+  const Bytes address(WithoutCommand(TextBytes(webbrowser1->LocationURL())));
+  if (!WriteUserString(key, kBookmarkValueName, BookText(address)))
     std::fprintf(stderr, "ebook: the bookmark could not be written to %s\n",
                  UserStorePath(key).toLocal8Bit().constData());
 }
@@ -68,12 +71,14 @@ void TBB1::FormDestroy() {
   }
 }
 
-void TBB1::OpenPageURL(const Bytes& url) {
+void TBB1::OpenPageURL(const Bytes& url, bool outside) {
   if (!webbrowser1) return;
+  const NavigationOrigin::Kind origin =
+      outside ? NavigationOrigin::Kind::kHostOutside : NavigationOrigin::Kind::kHost;
   if (DataFlag(18) == '1') {
-    webbrowser1->Navigate2(ToQByteArray(url));
+    webbrowser1->Navigate2(ToQByteArray(url), origin);
   } else {
-    webbrowser1->Navigate(BookText(url));
+    webbrowser1->Navigate(BookText(url), origin);
   }
 }
 

@@ -1,4 +1,7 @@
 // TBB1's creation: the book's settings applied to the window, the page delivery and the first page.
+#include <cstdio>
+#include <utility>
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,11 +15,14 @@
 #include "units/exe_image.h"
 #include "units/memory_stream.h"
 #include "units/temp_page_folder.h"
+#include "viewer/advance_interval.h"
 #include "viewer/bb1.h"
 #include "viewer/bookmark_key.h"
 #include "viewer/first_page.h"
+#include "viewer/page_folder_guard.h"
 #include "viewer/qt_text.h"
 #include "viewer/window_frame.h"
+#include "viewer/window_outer_size.h"
 
 namespace ebook {
 namespace {
@@ -28,13 +34,6 @@ QString SettingText(const Bytes& bytes) {
   return BookText(bytes);
 }
 
-void CentreOnScreen(QWidget& window) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
-}
-
 }  // namespace
 
 void TBB1::FormCreate() {
@@ -43,7 +42,7 @@ void TBB1::FormCreate() {
   FirstDocumentComplete = false;
   LoadDevoSettings();
   const DevoSettingsValues& settings = DevoSettings();
-  if (DataFlag(27) == '1') Timer1->setInterval(static_cast<uint32_t>(settings.interval) * 1000u);
+  if (DataFlag(27) == '1') Timer1->setInterval(AdvanceIntervalMs(settings.interval));
 
   ApplyFrame();
 
@@ -79,26 +78,31 @@ void TBB1::FormCreate() {
 
   if (DataFlag(18) == '1') {
     delivery_ = Delivery::kExtraction;
+    // Armed before the folder exists: a signal in between waits in the guard's pipe.
+    auto* folder_guard = new PageFolderGuard(this);
     std::string folder;
-    ExtractAllRecords(folder);
+    const std::vector<SkippedRecord> skipped = ExtractAllRecords(folder);
+    folder_guard->Guard(folder);
     BaseURL = folder;
     session_->SetPageFolder(folder);
-    const Bytes page = FirstPage();
+    const ChosenPage page = FirstPage();
     if (DataFlag(20) == '1') {
       SelectFirstNode();
     } else {
-      OpenPageURL(page);
+      OpenPageURL(page.url, page.outside);
     }
     WaitWhileBusy();
+    if (!skipped.empty())
+      ShowMessageBox(ApplicationTitle(), BookText(SkippedRecordsMessage(skipped)));
   } else {
     delivery_ = Delivery::kProtocol;
     session_->RegisterNameSpace(factory_, "http");
     BaseURL = "http://ebook/";
-    const Bytes page = FirstPage();
+    const ChosenPage page = FirstPage();
     if (DataFlag(20) == '1') {
       SelectFirstNode();
     } else {
-      OpenPageURL(page);
+      OpenPageURL(page.url, page.outside);
     }
   }
   if (DataFlag(27) == '1') Timer1->setEnabled(true);
@@ -132,20 +136,22 @@ void TBB1::ApplyFrame() {
     }
   }
   setWindowFlags(flags);
-  if (frame.border == BorderKind::kSingle || frame.border == BorderKind::kToolWindow)
-    setFixedSize(size());
+  OuterSize outer;
+  outer.outer = size();
+  outer.centred = frame.placement == Placement::kCentred;
+  outer.fixed = frame.border == BorderKind::kSingle || frame.border == BorderKind::kToolWindow;
+  outer.maximised = frame.placement == Placement::kMaximised;
+  new WindowOuterSize(*this, outer);
 
   switch (frame.placement) {
-    case Placement::kCentred:
-      CentreOnScreen(*this);
+    case Placement::kCentred:  // by WindowOuterSize
+    case Placement::kSystemDefault:
       break;
     case Placement::kMinimised:
       initial_state_ = Qt::WindowMinimized;
       break;
     case Placement::kMaximised:
       initial_state_ = Qt::WindowMaximized;
-      break;
-    case Placement::kSystemDefault:
       break;
   }
 }
@@ -165,11 +171,13 @@ void TBB1::extract_olista() {
   Bytes toc;
   GetRecord("XTOC.KUVE", toc);
   MemoryStream stream;
-  StringToStream(toc, stream);
-  TOCtree->LoadTree(&stream);
+  stream.take(std::move(toc));
+  // A damaged or oversized record still shows the entries read up to there; the reader is told.
+  const std::string problem = TocLoadProblem(TOCtree->LoadTree(&stream));
+  if (!problem.empty()) std::fprintf(stderr, "ebook: %s\n", problem.c_str());
 }
 
-Bytes TBB1::FirstPage() const {
+ChosenPage TBB1::FirstPage() const {
   const DevoSettingsValues& settings = DevoSettings();
   FirstPageChoice choice;
   choice.base_url = BaseURL;

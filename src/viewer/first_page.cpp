@@ -1,12 +1,16 @@
 #include "viewer/first_page.h"
 
+#include "viewer/rules/command_link.h"
+
 namespace ebook {
 
-Bytes ChooseFirstPage(const FirstPageChoice& choice) {
-  Bytes page = Bytes(choice.base_url) + Bytes(choice.home);
-  if (choice.bookmark_on && !choice.bookmark_url.empty()) page = Bytes(choice.bookmark_url);
-  if (!choice.first_argument.empty() && choice.first_argument != kRestartMarker)
-    page = Bytes(choice.base_url) + Bytes(choice.first_argument);
+ChosenPage ChooseFirstPage(const FirstPageChoice& choice) {
+  ChosenPage page{Bytes(choice.base_url) + Bytes(choice.home), false};
+  const std::string_view bookmark = WithoutCommand(choice.bookmark_url);
+  if (choice.bookmark_on && !bookmark.empty()) page = {Bytes(bookmark), true};
+  const std::string_view argument = WithoutCommand(choice.first_argument);
+  if (!argument.empty() && choice.first_argument != kRestartMarker)
+    page = {Bytes(choice.base_url) + Bytes(argument), true};
   return page;
 }
 

@@ -18,8 +18,16 @@ struct FirstPageChoice {
   std::string_view first_argument;  // the program's first command-line argument, or empty
 };
 
+struct ChosenPage {
+  Bytes url;
+  // The address came from the command line or the bookmark store: no command of it may run.
+  bool outside = false;
+};
+
 // A page named on the command line wins over the bookmark, and the bookmark over home. The
-// bookmark is a full address; home and the argument are page names after BaseURL.
-Bytes ChooseFirstPage(const FirstPageChoice& choice);
+// bookmark is a full address; home and the argument are page names after BaseURL. A command link
+// in the bookmark or the argument counts as the page before it, or as nothing when no page is
+// named there.
+ChosenPage ChooseFirstPage(const FirstPageChoice& choice);
 
 }  // namespace ebook

@@ -232,9 +232,12 @@ TEST_F(CommandLinks, FrameOutsideTheBookRunsNothingInABookPage) {
   // The frame's first link lies at its top left.
   QTest::mouseClick(PageInput(*window), Qt::LeftButton, {},
                     frame_place - QPoint(150, 50) + QPoint(20, 15));
-  // A page holding a frame from outside cannot tell who made its navigations.
+  // A page holding a frame from outside cannot tell who made its navigations: the frame may
+  // navigate it, so not even its own links run a command.
   RunScript(window->webbrowser1->page(), "location.href = '2.HTM#DO#SHOW#FRAMED'");
-  EXPECT_EQ(MessagesUpToTheSentinel(*window), std::vector<std::string>{});
+  ASSERT_TRUE(ClickElement(*window, "sentinel"));
+  Pump(1000);
+  EXPECT_TRUE(RecordedMessages().empty()) << RecordedMessages()[0].text.toStdString();
   EXPECT_TRUE(opened_.empty());
 }
 

@@ -58,16 +58,23 @@ TEST(FirstPage, ArgumentBeatsBookmarkBeatsHome) {
       {true, "http://ebook/2.htm", "deltemp", "http://ebook/2.htm"},
       {false, "", "deltemp", "http://ebook/1.htm"},
       {false, "", "DELTEMP", "http://ebook/DELTEMP"},  // only the exact marker
+      // Commands in the bookmark or the argument: the page before them, or nothing.
+      {true, "http://ebook/2.htm#do#open#/bin/sh", "", "http://ebook/2.htm"},
+      {true, "#DO#EXIT#", "", "http://ebook/1.htm"},
+      {true, "http://ebook/2.htm", "3.htm#DO#SHOW#x", "http://ebook/3.htm"},
+      {true, "http://ebook/2.htm", "#DO#OPEN#/bin/sh", "http://ebook/2.htm"},
   };
   for (const Case& c : cases) {
     FirstPageChoice choice{"http://ebook/", "1.htm", c.bookmark_on, c.bookmark, c.argument};
-    EXPECT_EQ(ChooseFirstPage(choice), c.expected) << c.argument << " / " << c.bookmark;
+    const ChosenPage page = ChooseFirstPage(choice);
+    EXPECT_EQ(page.url, c.expected) << c.argument << " / " << c.bookmark;
+    EXPECT_EQ(page.outside, page.url != "http://ebook/1.htm") << c.argument << " / " << c.bookmark;
   }
 }
 
 TEST(FirstPage, HomeIsUsedUnchanged) {
   FirstPageChoice choice{"/tmp/TMP1-2/", " a Page.HTM", false, "", ""};
-  EXPECT_EQ(ChooseFirstPage(choice), "/tmp/TMP1-2/ a Page.HTM");
+  EXPECT_EQ(ChooseFirstPage(choice).url, "/tmp/TMP1-2/ a Page.HTM");
 }
 
 TEST(WindowFrame, BorderPlacementAndButtonsFromData) {
@@ -148,6 +155,43 @@ TEST(ToolbarLayout, ShownButtonsSideBySideInFixedOrder) {
   EXPECT_EQ(LayoutToolbar("0100000010", 30), (std::vector<ToolbarPlace>{{2, 0}, {9, 31}}));
   EXPECT_TRUE(LayoutToolbar("0000000000", 48).empty());
   EXPECT_TRUE(LayoutToolbar("", 48).empty());
+}
+
+// Any 32-bit size from the book: computed without overflow, handed to the widgets within
+// 0..QWIDGETSIZE_MAX (places within its negative and positive), and exact wherever it fits.
+TEST(ToolbarLayout, ExtremeSizesAreClampedToWhatWidgetsTake) {
+  constexpr int kMax = 16777215;
+  struct Case {
+    int size;
+    int extent;        // a button's width or height
+    int strip_height;  // size + 6
+    int second_left;   // the second shown button's left edge: size + 1
+    int last_left;     // the tenth: 9 * (size + 1)
+  } cases[] = {
+      {48, 48, 54, 49, 441},
+      {0, 0, 6, 1, 9},
+      {-1, 0, 5, 0, 0},
+      {-7, 0, 0, -6, -54},
+      {kMax - 6, kMax - 6, kMax, kMax - 5, kMax},
+      {kMax, kMax, kMax, kMax, kMax},
+      {INT32_MAX - 6, kMax, kMax, kMax, kMax},
+      {INT32_MAX, kMax, kMax, kMax, kMax},
+      {INT32_MIN, 0, 0, -kMax, -kMax},
+      {INT32_MIN + 5, 0, 0, -kMax, -kMax},
+      {1864134, 1864134, 1864140, 1864135, kMax},  // the tenth just fits
+      {1864135, 1864135, 1864141, 1864136, kMax},  // the tenth would stand past the bound
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToolbarExtent(c.size), c.extent) << c.size;
+    EXPECT_EQ(ToolbarStripHeight(c.size), c.strip_height) << c.size;
+    const std::vector<ToolbarPlace> places = LayoutToolbar("1111111111", c.size);
+    ASSERT_EQ(places.size(), 10u) << c.size;
+    EXPECT_EQ(places[0].left, 0) << c.size;
+    EXPECT_EQ(places[1].left, c.second_left) << c.size;
+    EXPECT_EQ(places[9].left, c.last_left) << c.size;
+  }
+  EXPECT_EQ(ToolbarExtent(int64_t{1} << 40), kMax);
+  EXPECT_EQ(ToolbarExtent(-(int64_t{1} << 40)), 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "viewer/rules/command_link.h"
+#include "viewer/rules/command_origin.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,33 @@ TEST(ParseCommandLink, OrdinaryLinksAreNotCommands) {
   for (const char* url :
        {"http://ebook/2.htm", "#top", "http://ebook/DO.HTM#DO", "#D0#SHOW#x", ""}) {
     EXPECT_FALSE(ParseCommandLink(url).has_value()) << url;
+  }
+}
+
+TEST(WithoutCommand, CutsAtTheFirstMarkerInAnyCase) {
+  EXPECT_EQ(WithoutCommand("http://ebook/2.htm#dO#SHOW#a#DO#b"), "http://ebook/2.htm");
+  EXPECT_EQ(WithoutCommand("#DO#EXIT#"), "");
+  EXPECT_EQ(WithoutCommand("http://ebook/2.htm#top"), "http://ebook/2.htm#top");
+}
+
+TEST(MayRunCommand, OnlyTheBookAndItsOwnPagesRunCommands) {
+  using S = AddressSource;
+  struct Case {
+    CommandOrigin origin;
+    bool runs;
+  } cases[] = {
+      {{S::kBook, false, false, false}, true},  // the contents, home: the book's own data
+      {{S::kPage, true, true, true}, true},
+      {{S::kPage, false, true, true}, false},    // a frame from outside
+      {{S::kPage, true, false, true}, false},    // a book page framed by an outside page
+      {{S::kPage, true, true, false}, false},    // a book page holding an outside frame
+      {{S::kOutside, true, true, true}, false},  // the command line, the bookmark store
+      {{S::kEngine, true, true, true}, false},   // redirects, history steps, reloads
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MayRunCommand(c.origin), c.runs)
+        << static_cast<int>(c.origin.source) << c.origin.document_is_book_page
+        << c.origin.page_is_book_page << c.origin.frames_are_book_pages;
   }
 }
 

@@ -33,6 +33,11 @@ constexpr std::array<std::pair<std::string_view, PageCommand>, 6> kCommands{{
 
 }  // namespace
 
+std::string_view WithoutCommand(std::string_view url) {
+  const size_t marker = UpperAsciiLetters(url).find("#DO#");
+  return marker == std::string::npos ? url : url.substr(0, marker);
+}
+
 std::optional<CommandLink> ParseCommandLink(std::string_view url) {
   const std::string upper = UpperAsciiLetters(url);
   const size_t marker = upper.find("#DO#");

@@ -20,4 +20,8 @@ struct CommandLink {
 // whatever its word.
 std::optional<CommandLink> ParseCommandLink(std::string_view url);
 
+// The address without its command: what stands before the first marker (all of it when there is
+// none).
+std::string_view WithoutCommand(std::string_view url);
+
 }  // namespace ebook
