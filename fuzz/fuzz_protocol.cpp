@@ -32,11 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   ebook::AppendRecord(archive, "P.HTM", "<p>page</p>");
   ebook::ExeImage() = ebook::ArchiveImage(archive, 0);
 
-  // Each byte one UTF-16 unit, and pairs as units too, so surrogates come up.
-  std::u16string url(url_bytes.begin(), url_bytes.end());
-  for (size_t i = 0; i + 1 < url_bytes.size(); i += 2) {
-    url += static_cast<char16_t>(static_cast<unsigned char>(url_bytes[i]) << 8 |
-                                 static_cast<unsigned char>(url_bytes[i + 1]));
+  // Each byte one UTF-16 unit, so that a seed's page name is found; after a leading 0x01 byte
+  // pairs of bytes are units, so surrogates come up.
+  std::u16string url;
+  if (!url_bytes.empty() && url_bytes[0] == '\x01') {
+    for (size_t i = 1; i + 1 < url_bytes.size(); i += 2) {
+      url += static_cast<char16_t>(static_cast<unsigned char>(url_bytes[i]) << 8 |
+                                   static_cast<unsigned char>(url_bytes[i + 1]));
+    }
+  } else {
+    for (const char byte : url_bytes)
+      url += static_cast<char16_t>(static_cast<unsigned char>(byte));
   }
   for (const std::u16string& candidate : {url, u"http://ebook/" + url}) {
     ebook::TeProtocol protocol;

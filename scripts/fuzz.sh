@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time (seconds, default 20),
 # starting from seeds taken from the sample book (needs build/bin/ebook-build). Crashes leave
-# their input in build-fuzz/crashes/.
+# their input in build-fuzz/crashes/. EBOOK_FUZZ_DIR and EBOOK_FUZZ_BUILDER name another build
+# folder and another ebook-build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-dir=build-fuzz
+dir=${EBOOK_FUZZ_DIR:-build-fuzz}
+builder=${EBOOK_FUZZ_BUILDER:-build/bin/ebook-build}
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
-  -DCMAKE_CXX_COMPILER=clang++ -DEBOOK_FUZZ=ON -DEBOOK_CORE_ONLY=ON -DEBOOK_TESTS=OFF -DEBOOK_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DEBOOK_FUZZ=ON -DEBOOK_CORE_ONLY=ON -DEBOOK_TESTS=OFF -DEBOOK_BENCH=OFF \
+  -DEBOOK_WERROR=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 
 # Seeds: the sample book's records, built onto an empty viewer so the archive stands alone, cut
-# into single records, and its settings text and table-of-contents stream.
+# into single records, and its settings text and table-of-contents stream; then the whole book and
+# the large and hostile books and settings of scripts/fuzz-seeds.py.
 seeds=$dir/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"/protocol
 printf 'seed' >"$dir/empty-viewer"
-build/bin/ebook-build build examples/sample-book -o "$dir/bare-archive" --viewer "$dir/empty-viewer" \
+"$builder" build examples/sample-book -o "$dir/bare-archive" --viewer "$dir/empty-viewer" \
   >/dev/null
 scripts/fuzz-seeds.py "$dir/bare-archive" "$seeds"
 printf 'http://ebook/1.htm' >"$seeds/protocol/url"
+{ printf 'http://ebook/INDEX.HTM\0' && cat "$seeds/archive/whole-book"; } >"$seeds/protocol/whole-book"
+{ printf 'http://ebook/PAST.HTM\0' && cat "$seeds/archive/inflate-past-bound"; } >"$seeds/protocol/past-bound"
 mkdir -p "$seeds/command_link"
 grep -aoh 'href="[^"]*#DO#[^"]*"' examples/sample-book/*.htm | sed 's/^href="//; s/"$//' |
   while read -r link; do printf '%s' "$link" >"$seeds/command_link/$(printf '%s' "$link" | md5sum | cut -c1-8)"; done
@@ -27,19 +33,30 @@ printf '#DO#OPEN#$DRV$%%5CDOCS%%5Ca%%20b.pdf' >"$seeds/command_link/open-drive"
 printf 'http://ebook/MY%%20PAGE.HTM\0#1!#MY PAGE.HTM\xb6x!2!#MY PAGE.HTM' >"$seeds/protocol/named"
 
 mkdir -p "$dir/crashes"
+tmp=$(cd "$dir" && pwd)/tmp
 status=0
-for target in archive:archive settings:settings toc_stream:toc protocol:protocol builder:archive \
-  command_link:command_link; do
+# target:seed folder. Whole books go to the targets that take a book file, up to 1 MB; the settings
+# targets get a dictionary of the keys.
+for target in archive:archive settings:settings window_settings:settings toc_stream:toc \
+  protocol:protocol builder:archive page_extraction:archive command_link:command_link; do
   name=fuzz_${target%%:*}
+  seed=${target##*:}
+  options=(-max_len=65536)
+  [[ $seed == archive ]] && options=(-max_len=1048576)
+  [[ $seed == settings ]] && options+=(-dict="$seeds/settings.dict")
   corpus=$dir/corpus/$name
   mkdir -p "$corpus"
+  # A temporary folder of the run's own: page folders and the builder's files go there.
+  rm -rf "${tmp:?}/$name" && mkdir -p "$tmp/$name"
   echo "== $name, ${seconds}s"
-  if ! "$dir/bin/$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$dir/crashes/$name-" "$corpus" "$seeds/${target##*:}" 2>"$dir/$name.log"; then
+  if ! TMPDIR=$tmp/$name "$dir/bin/$name" -max_total_time="$seconds" "${options[@]}" \
+    -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/crashes/$name-" "$corpus" \
+    "$seeds/$seed" 2>"$dir/$name.log"; then
     echo "$name failed; see $dir/$name.log" >&2
     tail -n 30 "$dir/$name.log" >&2
     status=1
   fi
+  rm -rf "${tmp:?}/$name"
   grep -E '^Done' "$dir/$name.log" || true
 done
 exit $status

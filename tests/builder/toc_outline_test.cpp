@@ -81,5 +81,23 @@ TEST(TocOutline, NestingHasABound) {
       "toc.txt:" + std::to_string(kMaxOutlineDepth + 2) + ": error: nested deeper than 100 levels");
 }
 
+TEST(TocOutline, EntriesHaveTheViewersBound) {
+  // Comments, blank lines and refused entries are not entries, but the error names the line.
+  std::string text = "# the whole book\n\n  \n| no caption\n";
+  text.reserve(text.size() + 2 * (kMaxTocNodes + 2));
+  for (size_t i = 0; i < kMaxTocNodes; ++i) text += i % 2 ? " E\n" : "E\n";
+  Diagnostics at_bound;
+  EXPECT_EQ(ParseTocOutline(text, "toc.txt", at_bound).size(), kMaxTocNodes);
+  ASSERT_EQ(at_bound.all().size(), 1u);
+  EXPECT_EQ(FormatDiagnostic(at_bound.all()[0]), "toc.txt:4: error: the entry has no caption");
+
+  text += "# still fine\nF | f.htm\nG\n";
+  Diagnostics past;
+  EXPECT_EQ(ParseTocOutline(text, "toc.txt", past).size(), kMaxTocNodes);
+  ASSERT_EQ(past.all().size(), 2u);
+  EXPECT_EQ(FormatDiagnostic(past.all()[1]),
+            "toc.txt:" + std::to_string(kMaxTocNodes + 6) + ": error: more than 1000000 entries");
+}
+
 }  // namespace
 }  // namespace ebook

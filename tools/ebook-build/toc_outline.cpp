@@ -94,6 +94,12 @@ std::vector<OutlineEntry> ParseTocOutline(std::string_view text, const std::stri
           "the page name is " + std::to_string(entry.page.size()) + " bytes long; at most 255 fit");
       usable = false;
     }
+    if (usable && entries.size() == kMaxTocNodes) {
+      // The viewer loads no more nodes; one error for the first entry past the bound is enough.
+      diagnostics.error(path, line_number,
+                        "more than " + std::to_string(kMaxTocNodes) + " entries");
+      break;
+    }
     // A refused entry still opens its level, so the lines below it keep their places.
     if (usable) entries.push_back(std::move(entry));
   }

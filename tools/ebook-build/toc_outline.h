@@ -23,7 +23,8 @@ struct OutlineEntry {
   int line = 0;
 };
 
-// The entries in outline order (each one after its parent). Problems are reported against `path`.
+// The entries in outline order (each one after its parent). Problems are reported against `path`;
+// an outline of more than kMaxTocNodes entries is refused at the first entry past the bound.
 std::vector<OutlineEntry> ParseTocOutline(std::string_view text, const std::string& path,
                                           Diagnostics& diagnostics);
 
