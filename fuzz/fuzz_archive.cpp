@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "units/archive_image.h"
 #include "units/errors.h"
 #include "units/record_walk.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using ebook::fuzz::Check;
 
 void LookUp(const ebook::ArchiveImage& image, std::string_view name) {
   const auto indexed = image.locate(name);

@@ -9,23 +9,17 @@
 #include <string>
 
 #include "ebook-build/book_commands.h"
+#include "fuzz_support.h"
 #include "platform/os_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using ebook::fuzz::Check;
 
 const fs::path& Sandbox() {
-  static const fs::path sandbox = [] {
-    fs::path path = fs::temp_directory_path() / ("ebook-fuzz-builder-" + std::to_string(getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-    return path;
-  }();
+  static const fs::path sandbox = [] { return ebook::fuzz::FreshSandbox("ebook-fuzz-builder"); }();
   return sandbox;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "viewer/first_page.h"
 #include "viewer/rules/command_link.h"
 #include "viewer/rules/command_origin.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using ebook::fuzz::Check;
 
 void CheckStartAddresses(const std::string& input) {
   // Bookmark, then a NUL, then the argument.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/os_files.h"
 #include "units/archive_format.h"
 #include "units/archive_image.h"
@@ -25,20 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using ebook::fuzz::Check;
 
 // This process's own temporary folder, made the system's temporary folder for the page folders.
 // It stays when the fuzzer ends (libFuzzer leaves without running exit handlers): scripts/fuzz.sh
 // gives each run a TMPDIR of its own and removes it.
 const fs::path& Sandbox() {
   static const fs::path sandbox = [] {
-    const char* tmpdir = std::getenv("TMPDIR");
-    const fs::path base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-    fs::path path = base / ("ebook-fuzz-extraction-" + std::to_string(getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
+    const fs::path path = ebook::fuzz::FreshSandbox("ebook-fuzz-extraction");
     Check(setenv("TMPDIR", path.c_str(), 1) == 0);
     return path;
   }();

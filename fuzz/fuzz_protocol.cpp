@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "protocol/te_protocol.h"
 #include "units/archive_writer.h"
 #include "units/exe_image.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using ebook::fuzz::Check;
 
 struct Sink : ebook::IInternetProtocolSink {
   uint32_t size = 0;

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "controls/toc_stream.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using ebook::fuzz::Check;
 
 void Same(const std::vector<std::unique_ptr<ebook::TocNode>>& a,
           const std::vector<std::unique_ptr<ebook::TocNode>>& b) {

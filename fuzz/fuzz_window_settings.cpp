@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "settings/colour_text.h"
 #include "settings/devo_settings.h"
 #include "settings/settings_text.h"
@@ -23,9 +24,7 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using ebook::fuzz::Check;
 
 bool IsExtent(int pixels) {
   return pixels >= 0 && pixels <= ebook::kMaxToolbarExtent;
