@@ -19,6 +19,7 @@
 #include "units/errors.h"
 #include "units/exe_image.h"
 #include "units/file_helpers.h"
+#include "units/page_folder_lock.h"
 #include "units/record_walk.h"
 #include "units/temp_page_folder.h"
 
@@ -88,13 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Check(page_folder.parent_path() == sandbox);
   Check(page_folder.filename().string().starts_with("TMP"));
 
-  // The page folder is the only thing in the sandbox; below it only folders and expected files.
+  // The page folder is the only thing in the sandbox; below it only folders, expected files and
+  // the folder's lock file, which no page has replaced.
   for (const auto& entry : fs::directory_iterator(sandbox)) Check(entry.path() == page_folder);
+  const fs::path lock = page_folder / ebook::kPageFolderLockName;
+  Check(fs::is_regular_file(fs::symlink_status(lock)) && fs::file_size(lock) == 0);
   std::map<fs::path, ebook::Bytes> expected = ExpectedFiles(ebook::ExeImage(), skipped);
   size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(page_folder)) {
     Check(!entry.is_symlink());
-    if (entry.is_directory()) continue;
+    if (entry.is_directory() || entry.path() == lock) continue;
     Check(entry.is_regular_file());
     const auto wanted = expected.find(entry.path().lexically_relative(page_folder));
     Check(wanted != expected.end());

@@ -39,9 +39,20 @@ void PrepareEngineProcess() {
   RegisterPageScheme();
 }
 
+namespace {
+QString ProgramFileTitle() {
+  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+}  // namespace
+
 QString ApplicationTitle() {
   if (StoredTitle()) return *StoredTitle();
-  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+  return ProgramFileTitle();
+}
+
+QString ErrorBoxCaption() {
+  const QString title = ApplicationTitle();
+  return title.isEmpty() ? ProgramFileTitle() : title;
 }
 
 void SetApplicationTitle(const QString& title) {

@@ -14,6 +14,10 @@ void PrepareEngineProcess();
 // file name without its extension.
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
+// The caption of an error box: the application's title, or the program's file name while the title
+// is empty (start-up sets it empty until the book's title is known), so that the reader sees which
+// book the error is about.
+QString ErrorBoxCaption();
 
 // Handles all pending events once.
 void ProcessMessages();

@@ -37,7 +37,8 @@ InternetSession::~InternetSession() {
 
 void InternetSession::RegisterNameSpace(const TeProtocolFactory& factory, std::string_view scheme) {
   if (scheme != "http" || handler_) return;
-  handler_ = std::make_unique<PageSchemeHandler>(factory);
+  handler_ = std::make_unique<PageSchemeHandler>(factory, interceptor_.get());
+  handler_->set_first_page(first_page_);
   registered_factory_ = &factory;
   profile_->installUrlSchemeHandler(kPageScheme, handler_.get());
   interceptor_->set_claims_book_pages(true);
@@ -50,6 +51,11 @@ void InternetSession::UnregisterNameSpace(const TeProtocolFactory& factory,
   profile_->removeUrlSchemeHandler(handler_.get());
   handler_.reset();
   registered_factory_ = nullptr;
+}
+
+void InternetSession::SetFirstPage(const std::string& address) {
+  first_page_ = address;
+  if (handler_) handler_->set_first_page(address);
 }
 
 void InternetSession::SetPageFolder(const std::string& folder) {

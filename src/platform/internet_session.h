@@ -34,6 +34,10 @@ class InternetSession {
   void UnregisterNameSpace(const TeProtocolFactory& factory, std::string_view scheme);
   bool NameSpaceRegistered() const { return handler_ != nullptr; }
 
+  // The book's first page (http://ebook/ form), linked from the page shown for a page that cannot
+  // be read.
+  void SetFirstPage(const std::string& address);
+
   // Extraction: file links inside `folder` that differ from a file only in letter case open it.
   void SetPageFolder(const std::string& folder);
 
@@ -42,6 +46,7 @@ class InternetSession {
   std::unique_ptr<PageRequestInterceptor> interceptor_;
   std::unique_ptr<PageSchemeHandler> handler_;
   const TeProtocolFactory* registered_factory_ = nullptr;
+  std::string first_page_;
 };
 
 // The engine's user agent with `word` added inside its first pair of platform brackets.

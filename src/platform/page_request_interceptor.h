@@ -3,8 +3,10 @@
 // http://ebook/ addresses go to the internal scheme while the page namespace is registered, and
 // file links inside the extracted page folder that differ only in letter case find their file.
 
+#include <deque>
 #include <string>
 
+#include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 
 namespace ebook {
@@ -20,7 +22,15 @@ class PageRequestInterceptor : public QWebEngineUrlRequestInterceptor {
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
+  // Whether the engine asked for this book page (in its engine form) as a frame's document, not as
+  // a picture, style or script of one; the request is forgotten once asked about.
+  bool TakeDocumentRequest(const QUrl& engine_url);
+
  private:
+  void NoteDocumentRequest(const QUrl& engine_url);
+
+  // The last few document requests of book pages, which the scheme handler has not yet answered.
+  std::deque<QUrl> document_requests_;
   bool claims_book_pages_ = false;
   std::string page_folder_;
 };

@@ -6,7 +6,9 @@
 #include <QWebEngineUrlRequestJob>
 
 #include "platform/page_address.h"
+#include "platform/page_request_interceptor.h"
 #include "protocol/te_protocol.h"
+#include "protocol/unreadable_page.h"
 
 namespace ebook {
 namespace {
@@ -15,11 +17,16 @@ namespace {
 class CompletionSink : public IInternetProtocolSink {
  public:
   void ReportData(uint32_t, uint32_t, uint32_t) override {}
-  void ReportResult(HRESULT result, uint32_t, const char*) override { result_ = result; }
+  void ReportResult(HRESULT result, uint32_t, const char* text) override {
+    result_ = result;
+    text_ = text ? text : "";
+  }
   HRESULT result() const { return result_; }
+  const std::string& text() const { return text_; }
 
  private:
   HRESULT result_ = S_OK;
+  std::string text_;
 };
 
 constexpr uint32_t kReadPiece = 64 * 1024;
@@ -33,9 +40,20 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const HRESULT started = protocol->Start(address.toStdU16String(), sink);
   if (started != S_OK || sink->result() != S_OK) {
     protocol->Terminate();
+    if (requests_ && requests_->TakeDocumentRequest(job->requestUrl())) {
+      const std::string name = TeProtocol::PageNameOf(Utf16ToBytes(address.toStdU16String()));
+      const std::string reason = sink->text().empty() ? "it cannot be read" : sink->text();
+      const bool first_page_asked = TeProtocol::PageNameOf(first_page_) == name;
+      auto* reply = new QBuffer(job);
+      reply->setData(QByteArray::fromStdString(
+          UnreadablePageHtml(name, reason, first_page_asked ? std::string() : first_page_)));
+      job->reply("text/html", reply);
+      return;
+    }
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
+  if (requests_) requests_->TakeDocumentRequest(job->requestUrl());
   QByteArray page;
   for (;;) {
     const qsizetype at = page.size();

@@ -5,6 +5,7 @@
 #include "units/byte_text.h"
 #include "units/errors.h"
 #include "units/exe_image.h"
+#include "units/record_errors.h"
 
 namespace ebook {
 
@@ -80,24 +81,24 @@ HRESULT TeProtocol::Start(std::u16string_view url, std::shared_ptr<IInternetProt
   FSink = std::move(sink);
   // No error may cross this call: a page that cannot be had is reported to the sink.
   HRESULT failure = S_OK;
-  const char* text = nullptr;
+  std::string text;
   try {
     LoadPage();
   } catch (const std::bad_alloc&) {
     failure = E_OUTOFMEMORY;
-    text = "insufficient memory";
+    text = "there is not enough memory for it";
   } catch (const EZDecompressionError& error) {
     failure = std::string_view(error.what()) == "insufficient memory" ? E_OUTOFMEMORY
                                                                       : INET_E_DOWNLOAD_FAILURE;
-    text = error.what();
+    text = WhyRecordUnreadable(error);
   } catch (...) {
     failure = INET_E_DOWNLOAD_FAILURE;
-    text = "the page cannot be read";
+    text = "it cannot be read";
   }
   if (failure != S_OK) {
     FStream.reset();
     FDataSize = 0;
-    if (FSink) FSink->ReportResult(failure, 0, text);
+    if (FSink) FSink->ReportResult(failure, 0, text.c_str());
     return failure;
   }
   const uint32_t size = static_cast<uint32_t>(FDataSize);

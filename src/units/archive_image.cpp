@@ -2,6 +2,7 @@
 
 #include "archive_format.h"
 #include "elf_extent.h"
+#include "errors.h"
 #include "find_bytes.h"
 #include "record_index.h"
 #include "zlib_inflate.h"
@@ -58,8 +59,14 @@ std::optional<RecordLocation> ArchiveImage::locate(std::string_view name) const 
 void ArchiveImage::get_record(std::string_view name, Bytes& data) const {
   const std::optional<RecordLocation> where = locate(name);
   if (!where) return;
-  data = InflateZlibStream(
-      std::string_view(file_).substr(where->data_begin, where->data_end - where->data_begin));
+  try {
+    data = InflateZlibStream(
+        std::string_view(file_).substr(where->data_begin, where->data_end - where->data_begin));
+  } catch (const ERecordTooLarge&) {
+    throw ERecordTooLarge(UpperAsciiLetters(name));
+  } catch (const EZDecompressionError& error) {
+    throw EZDecompressionError(error.what(), UpperAsciiLetters(name));
+  }
 }
 
 }  // namespace ebook

@@ -43,7 +43,8 @@ class ArchiveImage {
   std::optional<RecordLocation> locate_by_scan(std::string_view name) const;
 
   // Sets `data` to the record's inflated content; an absent record leaves `data` untouched. A
-  // corrupt record raises EZDecompressionError.
+  // corrupt record raises EZDecompressionError, a record past the bound ERecordTooLarge, each
+  // naming the record.
   void get_record(std::string_view name, Bytes& data) const;
 
  private:

@@ -42,4 +42,15 @@ bool RecordWalk::next(WalkedRecord& record) {
   return true;
 }
 
+std::optional<Bytes> FirstPageRecordName(const ArchiveImage& image) {
+  RecordWalk walk(image);
+  WalkedRecord record;
+  while (walk.next(record)) {
+    if (!record.name.empty() && RecordExtension(record.name) != kInternalExtension) {
+      return Bytes(record.name);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace ebook

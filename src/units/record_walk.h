@@ -4,6 +4,7 @@
 // resumed between records, so a caller may interleave other work.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "archive_image.h"
@@ -32,5 +33,9 @@ class RecordWalk {
   size_t terminator_ = 0;  // first 0xB6 at or after the last name's start, or the image's end
   bool terminator_known_ = false;
 };
+
+// The name of the first page record in image order (a name not ending in ".KUVE"); none when the
+// book holds no page.
+std::optional<Bytes> FirstPageRecordName(const ArchiveImage& image);
 
 }  // namespace ebook

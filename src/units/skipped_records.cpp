@@ -10,9 +10,9 @@ bool IsUtf8Continuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
 }
 
-// A name may hold any byte but 0xB6; the reader must see which record it was, and a NUL or a line
-// break would cut or scramble the message.
-std::string ShownName(const std::string& name) {
+}  // namespace
+
+std::string ShownRecordName(const std::string& name) {
   size_t length = name.size();
   bool cut = false;
   if (length > kSkippedNameShown) {
@@ -35,14 +35,12 @@ std::string ShownName(const std::string& name) {
   return shown;
 }
 
-}  // namespace
-
 std::string SkippedRecordsMessage(const std::vector<SkippedRecord>& skipped) {
   if (skipped.empty()) return std::string();
   std::string text = std::to_string(skipped.size()) + (skipped.size() == 1 ? " page" : " pages") +
                      " of this book could not be extracted and cannot be shown:";
   for (size_t i = 0; i < skipped.size() && i < kSkippedRecordsNamed; ++i) {
-    text += "\n" + ShownName(skipped[i].name) + ": " + skipped[i].reason;
+    text += "\n" + ShownRecordName(skipped[i].name) + ": " + skipped[i].reason;
   }
   if (skipped.size() > kSkippedRecordsNamed) {
     text += "\n... and " + std::to_string(skipped.size() - kSkippedRecordsNamed) + " more.";

@@ -13,7 +13,9 @@
 #include "errors.h"
 #include "exe_image.h"
 #include "file_helpers.h"
+#include "page_folder_lock.h"
 #include "platform/os_files.h"
+#include "record_errors.h"
 #include "record_walk.h"
 #include "shell_helpers.h"
 
@@ -38,6 +40,12 @@ std::string CreateTempPageFolder(const FolderNumberDraw& draw) {
     path = SystemTempPath() + "/TMP" + std::to_string(first) + "-" + std::to_string(second);
     switch (CreateFolder(path, true)) {
       case FolderCreation::kCreated:
+        try {
+          LockPageFolder(path);  // before any page: a folder that holds pages is marked
+        } catch (...) {
+          RemoveTree(path);
+          throw;
+        }
         return path + "/";
       case FolderCreation::kExists:
         continue;
@@ -83,6 +91,7 @@ void ExtractRecord(const ArchiveImage& image, std::string_view name, const std::
 std::string ExtractPage(const ArchiveImage& image, std::string_view name,
                         const std::string& folder) {
   if (std::string why = WhyNotExtractable(name); !why.empty()) return why;
+  if (NamesPageFolderLock(name)) return "its name is that of the page folder's lock file";
   if (folder.size() + name.size() >= kMaxPath) {
     return "its path is longer than " + std::to_string(kMaxPath) + " bytes";
   }
@@ -90,7 +99,7 @@ std::string ExtractPage(const ArchiveImage& image, std::string_view name,
   try {
     image.get_record(name, content);
   } catch (const EZDecompressionError& error) {
-    return std::string("its data cannot be inflated (") + error.what() + ")";
+    return WhyRecordUnreadable(error);
   } catch (const std::bad_alloc&) {
     return "there is not enough memory for its content";
   }
@@ -141,7 +150,10 @@ std::vector<SkippedRecord> ExtractAllRecords(std::string& folder) {
 bool RemoveTempPageFolder(const std::string& base_url) {
   std::string path = base_url;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return DeleteFolder(path);
+  // The lock goes with the folder, marker included; held until then.
+  const bool removed = DeleteFolder(path);
+  ReleasePageFolderLock(path);
+  return removed;
 }
 
 }  // namespace ebook

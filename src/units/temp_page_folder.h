@@ -18,7 +18,8 @@ using FolderNumberDraw = std::function<std::pair<unsigned, unsigned>()>;
 FolderNumberDraw ClockSeededFolderDraw();
 
 // Creates TMP<n>-<m> directly in the system's temporary folder, exclusively and readable by the
-// user alone; a name that exists is drawn again, never reused. Returns the path with a trailing
+// user alone; a name that exists is drawn again, never reused. The folder is marked as this
+// running viewer's (page_folder_lock.h) before it is returned. Returns the path with a trailing
 // "/". Raises EFCreateError when no folder can be made.
 std::string CreateTempPageFolder(const FolderNumberDraw& draw = ClockSeededFolderDraw());
 
@@ -40,9 +41,10 @@ void ExtractRecordToFile(std::string_view name, const std::string& path);
 
 // Writes every page record of `image` (names not ending in ".KUVE") below `folder` (ending in
 // "/"), creating its subfolders. One bad record never stops the others: a record whose name cannot
-// be extracted, whose data cannot be inflated (corrupt, truncated, too large) or whose file the
-// system refuses (a file and a folder of one name, a full disk) is left out, with no partly
-// written file, and returned with the reason, in archive order.
+// be extracted or would take the place of the folder's lock file, whose data cannot be inflated
+// (corrupt, truncated, too large) or whose file the system refuses (a file and a folder of one
+// name, a full disk) is left out, with no partly written file, and returned with the reason, in
+// archive order.
 std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder);
 
 // Creates the folder, extracts ExeImage's pages into it and sets `folder` to its BaseURL form (the
@@ -50,7 +52,8 @@ std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std
 // folder was made removes it again before it leaves.
 std::vector<SkippedRecord> ExtractAllRecords(std::string& folder);
 
-// Removes the folder that ExtractAllRecords returned; the result is that of DeleteFolder.
+// Removes the folder that ExtractAllRecords returned, lock file included, and then lets go of its
+// lock; the result is that of DeleteFolder.
 bool RemoveTempPageFolder(const std::string& base_url);
 
 }  // namespace ebook

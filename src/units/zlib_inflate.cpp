@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "errors.h"
 
@@ -36,6 +37,9 @@ const char* ZlibErrorText(int code) {
 
 namespace {
 
+// Pieces after the first grow with the content, from this size on.
+constexpr size_t kSmallestPiece = 64 * 1024;
+
 [[noreturn]] void Fail(int code) {
   throw EZDecompressionError(ZlibErrorText(code));
 }
@@ -64,11 +68,16 @@ Bytes InflateZlibStream(std::string_view compressed, size_t max_content) {
   const unsigned char* next_in = reinterpret_cast<const unsigned char*>(compressed.data());
   size_t in_left = compressed.size();
 
-  Bytes out;
+  // The content is inflated into pieces, each a quarter of all before it, and joined once at the
+  // end: a hostile record is refused holding the bound and no more, and a large page costs at
+  // most its size and a quarter in pieces, plus the joined copy. A string grown by doubling would
+  // hold its old and new buffer at once (one and a half times the bound before a refusal, up to
+  // three times a page's size) and keep up to twice its content.
+  std::vector<Bytes> pieces;
+  size_t before_piece = 0;  // content in the pieces before the last one
+  size_t produced = 0;      // content in the last piece
   // Pages usually inflate to a few times their compressed size.
-  size_t capacity = std::min(max_content, std::max<size_t>(compressed.size() * 4, 256));
-  out.resize(capacity);
-  size_t produced = 0;
+  pieces.emplace_back(std::min(max_content, std::max<size_t>(compressed.size() * 4, 256)), '\0');
 
   for (;;) {
     if (zs.avail_in == 0 && in_left > 0) {
@@ -78,10 +87,14 @@ Bytes InflateZlibStream(std::string_view compressed, size_t max_content) {
       next_in += piece;
       in_left -= piece;
     }
-    if (produced == out.size()) {
-      if (out.size() >= max_content) Fail(Z_MEM_ERROR);
-      out.resize(std::min(max_content, out.size() * 2));
+    if (produced == pieces.back().size()) {
+      before_piece += produced;
+      produced = 0;
+      if (before_piece >= max_content) throw ERecordTooLarge();
+      pieces.emplace_back(
+          std::min(max_content - before_piece, std::max(before_piece / 4, kSmallestPiece)), '\0');
     }
+    Bytes& out = pieces.back();
     const size_t room = std::min<size_t>(out.size() - produced, UINT_MAX);
     zs.next_out = reinterpret_cast<unsigned char*>(out.data() + produced);
     zs.avail_out = static_cast<unsigned>(room);
@@ -96,8 +109,17 @@ Bytes InflateZlibStream(std::string_view compressed, size_t max_content) {
     }
     if (rc != Z_OK) Fail(rc);
   }
-  out.resize(produced);
-  return out;
+  if (pieces.size() == 1) {
+    pieces.front().resize(produced);
+    return std::move(pieces.front());
+  }
+  Bytes content;
+  content.reserve(before_piece + produced);
+  for (Bytes& piece : pieces) {
+    content.append(piece, 0, &piece == &pieces.back() ? produced : piece.size());
+    Bytes().swap(piece);
+  }
+  return content;
 }
 
 }  // namespace ebook

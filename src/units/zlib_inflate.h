@@ -2,6 +2,7 @@
 // Inflating one record's data: a complete zlib stream (header and Adler-32 trailer required).
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "byte_text.h"
@@ -9,20 +10,25 @@
 namespace ebook {
 
 // Largest content one record may inflate to. Deflate can expand about 1000 times, so without a
-// bound a small hostile record could ask for many gigabytes; no page of a book comes near this.
+// bound a 4 MB record could ask for 4 GB. The largest real pages and pictures of manuals are tens of
+// megabytes; 256 MiB leaves room for a long video while one record never costs the reader more.
 // The fuzz build lowers it, so that its targets reach the refusal in a millisecond, not seconds.
 #ifdef EBOOK_FUZZ_INFLATE_LIMIT
 constexpr size_t kMaxRecordContent = EBOOK_FUZZ_INFLATE_LIMIT;
 #else
-constexpr size_t kMaxRecordContent = size_t{1} << 30;
+constexpr size_t kMaxRecordContent = size_t{256} << 20;
 #endif
+// The bound as the reader and the author are told it ("256 MB").
+inline std::string MaxRecordContentText() { return std::to_string(kMaxRecordContent >> 20) + " MB"; }
 
 // zlib's own text for a result code ("data error", "buffer error", ...).
 const char* ZlibErrorText(int code);
 
 // Inflates `compressed` as one zlib stream; bytes after the stream's end are ignored. Raises
 // EZDecompressionError with zlib's text when the data is not a complete stream ("buffer error" for
-// empty or truncated data) and "insufficient memory" beyond kMaxRecordContent.
+// empty or truncated data), and ERecordTooLarge ("insufficient memory") as soon as the content
+// passes `max_content`: at most `max_content` bytes are held until then, and the content is
+// returned in a string of its exact size.
 Bytes InflateZlibStream(std::string_view compressed, size_t max_content = kMaxRecordContent);
 
 }  // namespace ebook

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,10 @@ class TBB1 : public QWidget {
   void ApplyFrame();
   void ShowSplitter(bool shown);
   void MoveToolbarToBottom();
-  void SelectFirstNode();
+  // Selects the first node of the contents; whether that node opens a page.
+  bool SelectFirstNode();
+  void OpenFirstPage();
+  std::optional<Bytes> HomePageURL() const;
   void WaitWhileBusy();
   ChosenPage FirstPage() const;
   std::string BookmarkKey() const;

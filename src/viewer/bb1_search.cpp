@@ -113,9 +113,9 @@ class SearchRun : public QObject {
       } while (clock.elapsed() < kSliceMs);
     } catch (const std::exception& error) {
       // Everything is restored first; then the error goes to the error box.
-      const std::string message = error.what();
+      const std::string message = ReaderErrorText(error);
       window_.EndSearch();
-      ShowErrorBox(ApplicationTitle(), BookText(ErrorBoxText(message)));
+      ShowErrorBox(ErrorBoxCaption(), BookText(message));
     }
   }
 

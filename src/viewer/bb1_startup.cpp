@@ -10,10 +10,13 @@
 #include "controls/toc_stream.h"
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
+#include "platform/os_files.h"
 #include "platform/user_store.h"
 #include "settings/devo_settings.h"
 #include "units/exe_image.h"
 #include "units/memory_stream.h"
+#include "units/record_walk.h"
+#include "units/stale_page_folders.h"
 #include "units/temp_page_folder.h"
 #include "viewer/advance_interval.h"
 #include "viewer/bb1.h"
@@ -21,6 +24,8 @@
 #include "viewer/first_page.h"
 #include "viewer/page_folder_guard.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/toc_rules.h"
+#include "viewer/screen_area.h"
 #include "viewer/window_frame.h"
 #include "viewer/window_outer_size.h"
 
@@ -80,17 +85,16 @@ void TBB1::FormCreate() {
     delivery_ = Delivery::kExtraction;
     // Armed before the folder exists: a signal in between waits in the guard's pipe.
     auto* folder_guard = new PageFolderGuard(this);
+    // Folders of earlier runs that were killed or crashed go before this run adds its own.
+    for (const std::string& left : RemoveStalePageFolders(SystemTempPath()).not_removed)
+      std::fprintf(stderr, "ebook: the page folder %s of an earlier run could not be removed\n",
+                   left.c_str());
     std::string folder;
     const std::vector<SkippedRecord> skipped = ExtractAllRecords(folder);
     folder_guard->Guard(folder);
     BaseURL = folder;
     session_->SetPageFolder(folder);
-    const ChosenPage page = FirstPage();
-    if (DataFlag(20) == '1') {
-      SelectFirstNode();
-    } else {
-      OpenPageURL(page.url, page.outside);
-    }
+    OpenFirstPage();
     WaitWhileBusy();
     if (!skipped.empty())
       ShowMessageBox(ApplicationTitle(), BookText(SkippedRecordsMessage(skipped)));
@@ -98,12 +102,8 @@ void TBB1::FormCreate() {
     delivery_ = Delivery::kProtocol;
     session_->RegisterNameSpace(factory_, "http");
     BaseURL = "http://ebook/";
-    const ChosenPage page = FirstPage();
-    if (DataFlag(20) == '1') {
-      SelectFirstNode();
-    } else {
-      OpenPageURL(page.url, page.outside);
-    }
+    session_->SetFirstPage(HomePageURL().value_or(Bytes()));
+    OpenFirstPage();
   }
   if (DataFlag(27) == '1') Timer1->setEnabled(true);
 }
@@ -112,7 +112,16 @@ void TBB1::FormCreate() {
 void TBB1::ApplyFrame() {
   const DevoSettingsValues& settings = DevoSettings();
   const WindowFrame frame = FrameFromData(settings.DATA);
-  resize(settings.width, settings.height);
+  // The engine draws the page on a surface the size of its view and crashes where it cannot make
+  // one (16777215 pixels wide): the window never grows past all screens together, and starts
+  // within the available area of its own.
+  const PixelSize all_screens = AllScreensSize();
+  if (all_screens.width > 0 && all_screens.height > 0)
+    setMaximumSize(all_screens.width, all_screens.height);
+  const DevoSettingsValues defaults;
+  const PixelSize outer_size = FitWindowSize(
+      {settings.width, settings.height}, {defaults.width, defaults.height}, AvailableArea(*this));
+  resize(outer_size.width, outer_size.height);
 
   Qt::WindowFlags flags = Qt::Window;
   switch (frame.border) {
@@ -188,8 +197,38 @@ ChosenPage TBB1::FirstPage() const {
   return ChooseFirstPage(choice);
 }
 
-void TBB1::SelectFirstNode() {
-  if (TOCtree->topLevelItemCount() > 0) TOCtree->setCurrentItem(TOCtree->topLevelItem(0));
+bool TBB1::SelectFirstNode() {
+  if (TOCtree->topLevelItemCount() == 0) return false;
+  QTreeWidgetItem* first = TOCtree->topLevelItem(0);
+  TOCtree->setCurrentItem(first);
+  const TocNode* node = TOCtree->NodeOf(first);
+  return node && TocPageURL(BaseURL, node->data);
+}
+
+// With DataFlag(20) the first node of the contents opens the first page. A book whose contents
+// give no page there (none loaded, a damaged stream, a heading first) opens the page chosen
+// without them, so that the reader never faces an empty window.
+void TBB1::OpenFirstPage() {
+  const bool by_contents = DataFlag(20) == '1';
+  if (by_contents && SelectFirstNode()) return;
+  ChosenPage page = FirstPage();
+  if (by_contents && page.url == BaseURL) {
+    // A book without a single page leaves the window empty, as before.
+    const std::optional<Bytes> home = HomePageURL();
+    if (!home) return;
+    page.url = *home;
+  }
+  OpenPageURL(page.url, page.outside);
+}
+
+// BaseURL and `home`; when no home page is named, the first page the book holds, and none when it
+// holds no page.
+std::optional<Bytes> TBB1::HomePageURL() const {
+  const std::string& home = DevoSettings().home;
+  if (!home.empty()) return BaseURL + home;
+  const std::optional<Bytes> first = FirstPageRecordName(ExeImage());
+  if (!first) return std::nullopt;
+  return BaseURL + *first;
 }
 
 // Pending events are handled until the page has loaded; a timer wakes the wait so that its bound

@@ -12,11 +12,16 @@
 #include "units/exe_image.h"
 #include "viewer/bb1.h"
 #include "viewer/qt_text.h"
+#include "viewer/screen_area.h"
 #include "viewer/system_colours.h"
 #include "viewer/toolbar_layout.h"
 
 namespace ebook {
 namespace {
+
+// Image1's designed size, the logo's bound where no screen tells one.
+constexpr int kDesignedLogoWidth = 48;
+constexpr int kDesignedLogoHeight = 50;
 
 // A left click released over the logo is its click.
 class ClickFilter : public QObject {
@@ -75,8 +80,16 @@ void TBB1::set_toolbar(int width, int height) {
     return;
   }
   const DevoSettingsValues& settings = DevoSettings();
-  // The strip holds the buttons, 1 pixel below its top, with room to spare.
-  Panel1->setFixedHeight(ToolbarStripHeight(height));
+  // A button larger than the screen cannot be seen whole, and the strip takes its height, the
+  // window with it. Zero or less is left as it is: such a button is empty.
+  const ScreenArea area = AvailableArea(*this);
+  const DevoSettingsValues defaults;
+  width = BoundLength(width, defaults.buttonwidth, area.width);
+  height = BoundLength(height, defaults.buttonheight, area.height);
+  // The strip holds the buttons, 1 pixel below its top, with room to spare; it too stays within the
+  // screen.
+  Panel1->setFixedHeight(BoundLength(ToolbarStripHeight(height),
+                                     ToolbarStripHeight(defaults.buttonheight), area.height));
 
   if (!settings.bgColor.empty()) {
     if (const std::optional<QColor> colour = ScreenColour(ColourFromText(settings.bgColor)))
@@ -106,7 +119,9 @@ void TBB1::set_toolbar(int width, int height) {
     // is stored: the transparent corner colour belongs to button pictures only.
     const QPixmap picture = logo.empty() ? QPixmap() : LoadBitmapPicture(logo);
     Image1->setPixmap(picture);
-    Image1->resize(picture.size());
+    // At most the screen: of a larger logo the strip shows the middle.
+    Image1->resize(BoundLength(picture.width(), kDesignedLogoWidth, area.width),
+                   BoundLength(picture.height(), kDesignedLogoHeight, area.height));
     Image1->setScaledContents(DataFlag(17) == '1');
     // The logo stands at the strip's right end, the strip's full height.
     Image1->setGeometry(Panel1->width() - Image1->width(), 0, Image1->width(), Panel1->height());

@@ -85,6 +85,15 @@ void ArmFirstPageProbe(TBB1& window) {
     report_once();
     return;
   }
+  // A book whose start-up opened no page (no DATA, or settings that could not be read) has
+  // nothing to wait for.
+  if (window.webbrowser1 && !window.webbrowser1->Busy() &&
+      window.webbrowser1->LocationURL().isEmpty()) {
+    *done = true;
+    std::fprintf(stderr, "ebook: start-up opened no page\n");
+    close_soon();
+    return;
+  }
   QObject::connect(&window, &TBB1::DocumentCompleted, &window, report_once);
   QTimer::singleShot(kNoPageMs, &window, [target, done, close_soon] {
     if (*done || !target) return;

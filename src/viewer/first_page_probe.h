@@ -5,7 +5,8 @@
 //
 // The line, on stderr:
 //   ebook: first page complete after <ms> ms: <address> (window <width>x<height>)
-// <ms> counts from the process's start as the kernel recorded it (10 ms steps).
+// <ms> counts from the process's start as the kernel recorded it (10 ms steps). A start-up that
+// opened no page says "ebook: start-up opened no page" and closes at once.
 
 namespace ebook {
 

@@ -14,7 +14,7 @@ bool RunCreationEvent(const std::function<void()>& creation_event) {
     creation_event();
     return true;
   } catch (const std::exception& error) {
-    ShowErrorBox(ApplicationTitle(), BookText(ErrorBoxText(error.what())));
+    ShowErrorBox(ErrorBoxCaption(), BookText(ReaderErrorText(error)));
     return false;
   }
 }

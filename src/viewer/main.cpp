@@ -15,6 +15,7 @@
 #include "units/self_replacement.h"
 #include "viewer/bb1.h"
 #include "viewer/bb2.h"
+#include "viewer/error_box_text.h"
 #include "viewer/first_page_probe.h"
 #include "viewer/qt_text.h"
 #include "viewer/splash_screen.h"
@@ -76,10 +77,11 @@ int main(int argc, char** argv) {
     const ebook::TeProtocolFactory factory;
     return RunMainBody(factory, args);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "ebook: %s\n", error.what());
+    const std::string text = ebook::ReaderErrorText(error);
+    std::fprintf(stderr, "ebook: %s\n", text.c_str());
     if (ebook::HasDisplay()) {
       ebook::SetMessageBoxMode(ebook::MessageBoxMode::kShow);
-      ebook::ShowErrorBox(ebook::ApplicationTitle(), ebook::BookText(error.what()));
+      ebook::ShowErrorBox(ebook::ErrorBoxCaption(), ebook::BookText(text));
     }
     return 1;
   }

@@ -9,6 +9,7 @@
 #include "units/exe_image.h"
 #include "units/memory_stream.h"
 #include "viewer/form_creation.h"
+#include "viewer/screen_area.h"
 #include "viewer/splash_interval.h"
 
 namespace ebook {
@@ -19,6 +20,10 @@ TSplashScreen::TSplashScreen(std::function<void()> load_image, QWidget* parent)
   setObjectName(QStringLiteral("SplashScreen"));
   setWindowTitle(QStringLiteral("SplashScreen"));
   resize(105, 35);
+  // The form takes its picture's size: a picture larger than the screen would make a surface that
+  // large, for nothing that can be seen.
+  const ScreenArea area = AvailableArea(*this);
+  setMaximumSize(LargestLength(area.width, width()), LargestLength(area.height, height()));
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(rect());

@@ -1,11 +1,11 @@
 #include "viewer/window_outer_size.h"
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include "viewer/screen_area.h"
 
 namespace ebook {
 namespace {
@@ -71,12 +71,11 @@ void WindowOuterSize::Apply(bool fix) {
     window_.resize(inside);
   }
   if (!size_.centred) return;
-  const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
+  const ScreenArea area = AvailableArea(window_);
+  if (area.width <= 0 || area.height <= 0) return;
   // A window is placed by its frame's top-left corner.
-  window_.move(area.x() + (area.width() - size_.outer.width()) / 2,
-               area.y() + (area.height() - size_.outer.height()) / 2);
+  const PixelPoint corner = CentredOn({size_.outer.width(), size_.outer.height()}, area);
+  window_.move(corner.x, corner.y);
 }
 
 }  // namespace ebook

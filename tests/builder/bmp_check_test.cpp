@@ -152,6 +152,25 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         BmpCase{"the most negative height",
                 [] { return Changed(Bmp24(), [](auto& b) { Set32(b, kHeight, 0x80000000); }); },
+                false},
+        // A few run-length bytes may claim any size; the viewer refuses more than 8192 x 4096.
+        BmpCase{"run-length at the viewer's bound",
+                [] {
+                  return Changed(testing_support::MakeBmp(3, 3, 8), [](auto& b) {
+                    Set32(b, kCompression, 1);
+                    Set32(b, kWidth, 8192);
+                    Set32(b, kHeight, 4096);
+                  });
+                },
+                true},
+        BmpCase{"run-length past the viewer's bound",
+                [] {
+                  return Changed(testing_support::MakeBmp(3, 3, 8), [](auto& b) {
+                    Set32(b, kCompression, 1);
+                    Set32(b, kWidth, 8192);
+                    Set32(b, kHeight, 4097);
+                  });
+                },
                 false}));
 
 }  // namespace

@@ -243,9 +243,49 @@ TEST(Inflate, LimitsTheContentOfOneRecord) {
   try {
     InflateZlibStream(bomb, 1000);
     ADD_FAILURE() << "no error";
-  } catch (const EZDecompressionError& error) {
+  } catch (const ERecordTooLarge& error) {
     EXPECT_STREQ(error.what(), "insufficient memory");
   }
+}
+
+// Content that fills several of the inflater's pieces comes back whole, also when it ends exactly
+// where a piece does.
+TEST(Inflate, ContentAcrossPiecesComesBackWhole) {
+  std::mt19937 random(5);
+  for (const size_t size : {size_t{255}, size_t{256}, size_t{257}, size_t{4096}, size_t{70000},
+                            size_t{1} << 20}) {
+    std::string content(size, '\0');
+    for (char& c : content) c = static_cast<char>('a' + random() % 3);
+    EXPECT_EQ(InflateZlibStream(DeflateZlibStream(content, 9)), content) << size;
+  }
+}
+
+// The reader is told which record failed: the error leaves the lookup with the record's name, as
+// stored, and a record past the bound keeps its own type.
+TEST(GetRecord, ErrorsNameTheirRecord) {
+  Bytes bytes;
+  AppendRecord(bytes, "1.HTM", "page");
+  bytes += "#1!#BROKEN.HTM\xB6not a zlib stream!2!#BROKEN.HTM";
+  AppendRecord(bytes, "HUGE.PNG", std::string(kMaxRecordContent + 1, '\0'), 1);
+  const ArchiveImage image(bytes, 0);
+  Bytes data;
+  try {
+    image.get_record("broken.htm", data);
+    ADD_FAILURE() << "no error";
+  } catch (const ERecordTooLarge&) {
+    ADD_FAILURE() << "a corrupt record is not too large";
+  } catch (const EZDecompressionError& error) {
+    EXPECT_STREQ(error.what(), "data error");
+    EXPECT_EQ(error.record(), "BROKEN.HTM");
+  }
+  try {
+    image.get_record("huge.png", data);
+    ADD_FAILURE() << "no error";
+  } catch (const ERecordTooLarge& error) {
+    EXPECT_STREQ(error.what(), "insufficient memory");
+    EXPECT_EQ(error.record(), "HUGE.PNG");
+  }
+  EXPECT_TRUE(data.empty());
 }
 
 TEST(Inflate, ExactlyAtTheLimitIsAllowed) {

@@ -89,8 +89,8 @@ TEST_F(TempPageFolderTest, ExtractsPagesWithTheirFoldersAndSkipsInternalRecords)
   EXPECT_EQ(name, "TMP" + std::to_string(first) + "-" + std::to_string(second));  // no leading 0
   EXPECT_LT(first, 30000u);
   EXPECT_LT(second, 20000u);
-  EXPECT_EQ(Tree(folder),
-            (std::vector<std::string>{"1.HTM", "A/", "A/B/", "A/B/C.PNG", "IMG/", "IMG/A.PNG"}));
+  EXPECT_EQ(Tree(folder), (std::vector<std::string>{".ebook-lock", "1.HTM", "A/", "A/B/",
+                                                    "A/B/C.PNG", "IMG/", "IMG/A.PNG"}));
   EXPECT_EQ(Read(folder / "1.HTM"), "<p>one</p>");
   EXPECT_EQ(Read(folder / "A/B/C.PNG"), "deep");
 
@@ -109,7 +109,7 @@ TEST_F(TempPageFolderTest, BookWithoutPagesGivesAnEmptyFolder) {
   ExeImage() = ArchiveImage(bytes, 0);
   std::string base_url;
   ExtractAllRecords(base_url);
-  EXPECT_TRUE(Tree(base_url).empty());
+  EXPECT_EQ(Tree(base_url), std::vector<std::string>{".ebook-lock"});
   EXPECT_TRUE(RemoveTempPageFolder(base_url));
 }
 
@@ -123,7 +123,8 @@ TEST_F(TempPageFolderTest, AnExistingNameIsDrawnAgainNotReused) {
   });
   EXPECT_EQ(draws, 2);
   EXPECT_EQ(folder, (root_ / "tmp" / "TMP2-0").string() + "/");
-  EXPECT_TRUE(Tree(folder).empty());
+  EXPECT_EQ(Tree(folder), std::vector<std::string>{".ebook-lock"});
+  EXPECT_TRUE(RemoveTempPageFolder(folder));
 }
 
 TEST_F(TempPageFolderTest, AnUncreatableFolderRaisesCannotCreate) {

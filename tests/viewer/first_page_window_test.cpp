@@ -1,6 +1,7 @@
 // The first page by each rule, in both page deliveries, with its style sheet and picture.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/user_store.h"
 #include "viewer/bookmark_key.h"
@@ -90,12 +91,50 @@ TEST_P(FirstPage, TableOfContentsOrderOpensTheFirstNodeOnly) {
   }
 }
 
-TEST_P(FirstPage, TableOfContentsOrderWithoutATableOpensNothing) {
-  auto window = Open(Book('1', "No toc book"));
-  Pump(300);
-  EXPECT_TRUE(window->CreationCompleted());
-  EXPECT_FALSE(window->webbrowser1->HasDocument());
-  EXPECT_TRUE(window->webbrowser1->LocationURL().isEmpty());
+// Contents that give no first page never leave the reader before an empty window: the page chosen
+// without them opens, and when no home page is named, the first page the book holds.
+TEST_P(FirstPage, TableOfContentsOrderWithoutAPageThereOpensTheChosenPage) {
+  struct Case {
+    const char* what;
+    std::optional<Bytes> toc;  // the contents record, none for a book without one
+    bool heading_first;
+    const char* home;
+    const char* mark;
+  };
+  // A stream of one top-level node.
+  const Bytes kOneNode("\x01\x00\x00\x00", 4);
+  const Case cases[] = {
+      {"no contents", std::nullopt, false, "1.htm", "page one"},
+      {"a caption length of -1", kOneNode + Bytes("\xFF\xFF\xFF\xFF", 4) + Bytes(600, 'x'),
+       false, "2.htm", "page two"},
+      {"a caption length of 2^31-1", kOneNode + Bytes("\xFF\xFF\xFF\x7F", 4) + Bytes(600, 'x'),
+       false, "2.htm", "page two"},
+      // Caption "A", four zero fields, a data block of 512 bytes of which 100 follow.
+      {"node data cut short",
+       kOneNode + Bytes("\x01\x00\x00\x00" "A", 5) + Bytes(16, '\0') + Bytes("\x00\x02\x00\x00", 4) +
+           Bytes(100, 'd'),
+       false, "2.htm", "page two"},
+      {"a heading first", std::nullopt, true, "2.htm", "page two"},
+      {"no home page named", std::nullopt, false, "", "page three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBook book;
+    // The first page record is page three, so that the home page and it differ.
+    book.Add("3.HTM", "<html><body><p id=\"t\">page three</p></body></html>")
+        .Add("1.HTM", "<html><body><p id=\"t\">page one</p></body></html>")
+        .Add("2.HTM", "<html><body><p id=\"t\">page two</p></body></html>")
+        .Settings({"[cSettings]", "DATA=" + Data({{18, GetParam()}, {20, '1'}}),
+                   std::string("home=") + c.home, "[PFiles]", "UseTOC=1"});
+    if (c.toc) book.Add("XTOC.KUVE", *c.toc);
+    if (c.heading_first) book.Toc({{"Part one", ""}, {"Two", "2.htm"}});
+    auto window = Open(book);
+    ASSERT_TRUE(WaitForPage(*window));
+    EXPECT_EQ(PageMark(*window), c.mark);
+    if (c.heading_first) {
+      EXPECT_EQ(window->TOCtree->currentItem(), window->TOCtree->topLevelItem(0));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliveries, FirstPage, testing::Values('0', '1'),
@@ -112,6 +151,33 @@ TEST_F(ProtocolPages, AbsentPageIsEmpty) {
   ASSERT_TRUE(WaitForPage(*window));
   EXPECT_EQ(window->webbrowser1->LocationURL(), "http://ebook/missing.htm");
   EXPECT_EQ(Script(*window, "document.body.innerHTML"), "");
+}
+
+// A page whose record cannot be read shows, in the book's window, which page and why, with a way
+// to the first page; a picture that cannot be read leaves its page as it is.
+TEST_F(ProtocolPages, AnUnreadablePageSaysWhichAndWhyAndLeadsBackIntoTheBook) {
+  TestBook book = PagesBook();
+  book.AddCorrupt("BROKEN.HTM")
+      .AddCorrupt("PICS/BROKEN.PNG")
+      .Add("4.HTM", "<html><body><p id=\"t\">page four</p><img id=\"i\" src=\"pics/broken.png\">"
+                    "</body></html>")
+      .Settings({"[cSettings]", "DATA=" + Data({}), "home=1.htm"});
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+
+  window->OpenPageURL("http://ebook/broken.htm");
+  ASSERT_TRUE(WaitForAddress(*window, "http://ebook/broken.htm"));
+  EXPECT_EQ(Script(*window, "document.title"), "This page cannot be shown");
+  EXPECT_EQ(Script(*window, "document.querySelector('code').textContent"), "broken.htm");
+  EXPECT_TRUE(Script(*window, "document.body.textContent")
+                  .contains("cannot be read: its data cannot be inflated (data error)."));
+  EXPECT_EQ(Script(*window, "document.querySelector('a').href"), "http://ebook/1.htm");
+
+  window->OpenPageURL("http://ebook/4.htm");
+  ASSERT_TRUE(WaitForAddress(*window, "http://ebook/4.htm"));
+  EXPECT_EQ(PageMark(*window), "page four");
+  EXPECT_TRUE(WaitUntil([&] { return Script(*window, "document.getElementById('i').complete") == "true"; }));
+  EXPECT_EQ(Script(*window, "String(document.getElementById('i').naturalWidth)"), "0");
 }
 
 TEST_F(ProtocolPages, NamesWithNonAsciiLettersAndAsciiEscapesReachTheirRecords) {

@@ -195,5 +195,57 @@ TEST_F(ProgramExtraction, AnEndingSignalRemovesTheFolderAndEndsTheProgram) {
   }
 }
 
+// A viewer that is killed outright leaves its folder; the next start of an extracting book removes
+// it, but never the folder of a viewer that still runs.
+TEST_F(ProgramExtraction, AStartRemovesTheFolderOfAKilledRunButNotOneInUse) {
+  const fs::path book = WriteBook(ExtractedBook(), "book");
+  struct Viewer {
+    QProcess process;
+    QString errors;
+  };
+  // Started, and its first page shown (the reader is told of the broken page after it).
+  const auto start = [&](Viewer& viewer, const QString& picture) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!picture.isEmpty()) environment.insert("EBOOK_SCREENSHOT", picture);
+    viewer.process.setProcessEnvironment(environment);
+    viewer.process.setChildProcessModifier([] { ::signal(SIGTERM, SIG_DFL); });
+    viewer.process.start(QString::fromStdString(book.string()), {});
+    return WaitUntil(
+        [&] {
+          viewer.errors += QString::fromLocal8Bit(viewer.process.readAllStandardError());
+          return viewer.errors.contains(kToldOfBrokenPage);
+        },
+        30000);
+  };
+
+  Viewer killed;
+  ASSERT_TRUE(start(killed, {})) << killed.errors.toStdString();
+  const std::vector<std::string> left = PageFoldersInTemp();
+  ASSERT_EQ(left.size(), 1u);
+  ::kill(static_cast<pid_t>(killed.process.processId()), SIGKILL);
+  ASSERT_TRUE(killed.process.waitForFinished(30000));
+  EXPECT_TRUE(fs::exists(left[0])) << "a killed viewer cannot remove its folder";
+
+  Viewer running;
+  ASSERT_TRUE(start(running, {})) << running.errors.toStdString();
+  EXPECT_FALSE(fs::exists(left[0])) << "the folder of the killed run is still there";
+  const std::vector<std::string> in_use = PageFoldersInTemp();
+  ASSERT_EQ(in_use.size(), 1u);
+
+  // A third start, while the second runs, leaves the second's folder alone and removes its own
+  // when it closes (after its picture).
+  const QString picture = QString::fromStdString((folder_ / "third.png").string());
+  Viewer third;
+  EXPECT_TRUE(start(third, picture)) << third.errors.toStdString();
+  EXPECT_TRUE(third.process.waitForFinished(30000));
+  EXPECT_EQ(third.process.exitCode(), 0) << third.errors.toStdString();
+  EXPECT_EQ(PageFoldersInTemp(), in_use);
+
+  ::kill(static_cast<pid_t>(running.process.processId()), SIGTERM);
+  EXPECT_TRUE(running.process.waitForFinished(30000));
+  EXPECT_TRUE(PageFoldersInTemp().empty()) << running.errors.toStdString();
+}
+
 }  // namespace
 }  // namespace ebook

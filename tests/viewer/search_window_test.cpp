@@ -280,7 +280,8 @@ TEST_F(Search, FindDialogSearchesThePageOnScreen) {
 
 TEST_F(Search, FindDialogNeedsADocument) {
   TestBook book;
-  book.Settings({"[cSettings]", "DATA=" + Data({{20, '1'}})}).Add("1.HTM", "quick");
+  // Contents first, but none and no page: nothing opens.
+  book.Settings({"[cSettings]", "DATA=" + Data({{20, '1'}})});
   auto window = Open(book);
   Pump(200);
   ASSERT_FALSE(window->webbrowser1->HasDocument());

@@ -137,7 +137,12 @@ TEST_F(Startup, FailingStepShowsTheErrorBoxAndTheWindowStillComesUp) {
     Bytes ignored;
     GetRecord("XTOC.KUVE", ignored);
   } catch (const std::exception& error) {
-    expected = ErrorBoxText(error.what());
+    // The error's own text, then which record it was and what to do.
+    expected = ErrorBoxText(error.what()) +
+               "\n\nThe record XTOC.KUVE (the book's table of contents) of this book cannot be "
+               "read: its data cannot be inflated (" + error.what() +
+               "). The book file is damaged or incomplete: copy or download it again, or ask its "
+               "author for a new copy.";
   }
   ASSERT_FALSE(expected.empty());
 

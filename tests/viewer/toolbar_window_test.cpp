@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include "platform/shell_open.h"
@@ -112,19 +114,26 @@ TEST_F(Toolbar, ShownButtonsStandSideBySideInTheFixedOrder) {
   }
 }
 
-// Sizes at the ends of 32 bits reach the widgets clamped, and the window still opens its page
-// (the sanitizer build stops at any overflow on the way).
-TEST_F(Toolbar, ExtremeButtonSizesOpenTheWindowWithClampedWidgets) {
+// Sizes at the ends of 32 bits reach the widgets within the screen's available area, and the
+// window still opens its page within the area (the sanitizer build stops at any overflow on the
+// way). Zero or less is not checked: such a button is empty.
+TEST_F(Toolbar, ExtremeButtonSizesStayWithinTheScreen) {
   constexpr int kMax = 16777215;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const int w = area.width();
+  const int h = area.height();
   struct Case {
     std::string width, height;
     QSize button;
     int strip_height;
     int next_left;
   } cases[] = {
-      {"2147483647", "2147483647", QSize(kMax, kMax), kMax, kMax},
+      {"2147483647", "2147483647", QSize(w, h), h, w + 1},
       {"-2147483648", "-2147483648", QSize(0, 0), 0, -kMax},
-      {"16777215", "16777215", QSize(kMax, kMax), kMax, kMax},
+      {"16777215", "16777215", QSize(w, h), h, w + 1},
+      {"2000000000", "40", QSize(w, 40), 46, w + 1},
+      {"40", "1000000", QSize(40, h), h, 41},
+      {"0", "0", QSize(0, 0), 6, 1},
   };
   for (const Case& c : cases) {
     auto window = Open(Book(Data({{1, '1'}, {2, '1'}, {9, '1'}}),
@@ -133,10 +142,11 @@ TEST_F(Toolbar, ExtremeButtonSizesOpenTheWindowWithClampedWidgets) {
     EXPECT_TRUE(RecordedMessages().empty()) << c.width;
     EXPECT_EQ(window->SpeedButton[1]->size(), c.button) << c.width;
     EXPECT_EQ(window->SpeedButton[2]->pos(), QPoint(c.next_left, 1)) << c.width;
-    // The strip asks for that height (Qt reads a minimum of QWIDGETSIZE_MAX as none); the
-    // window's layout gives it what the window has.
     EXPECT_EQ(window->Panel1->maximumHeight(), c.strip_height) << c.width;
     EXPECT_TRUE(WaitForPage(*window)) << c.width;
+    // The strip's height made the window as tall before.
+    EXPECT_LE(window->height(), h) << c.height;
+    EXPECT_LE(window->width(), w) << c.width;
     ClearRecordedMessages();
   }
 }

@@ -1,6 +1,8 @@
 // The main window's and the splash's rules that need no window.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 
 #include "units/errors.h"
@@ -131,6 +133,43 @@ TEST(ErrorBoxText, FullStopUnlessTheMessageEndsInPunctuation) {
   EXPECT_EQ(ErrorBoxText("(see above)"), "(see above)");
   EXPECT_EQ(ErrorBoxText("ends in /"), "ends in /.");
   EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+// The box keeps the error's own text first and adds, after an empty line, what the reader can do.
+TEST(ReaderErrorText, NamesTheRecordOrFolderAndWhatToDo) {
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    std::string text;
+  } cases[] = {
+      {"corrupt settings", [] { throw EZDecompressionError("data error", "XSE1.KUVE"); },
+       "data error.\n\nThe record XSE1.KUVE (the book's settings) of this book cannot be read: its "
+       "data cannot be inflated (data error). The book file is damaged or incomplete: copy or "
+       "download it again, or ask its author for a new copy."},
+      {"button picture", [] { throw EZDecompressionError("buffer error", "B10.KUVE"); },
+       "buffer error.\n\nThe record B10.KUVE (the picture of toolbar button 10) of this book "
+       "cannot be read: its data cannot be inflated (buffer error). The book file is damaged or "
+       "incomplete: copy or download it again, or ask its author for a new copy."},
+      {"page past the bound, with a line break in its name",
+       [] { throw ERecordTooLarge("A\nB.HTM"); },
+       "insufficient memory.\n\nThe record A\\x0AB.HTM of this book cannot be read: it unpacks "
+       "to more than 256 MB, the most one record may hold. The book was not made with "
+       "ebook-build, or it is damaged; ask its author for a new copy."},
+      {"record not known", [] { throw EZDecompressionError("data error"); }, "data error."},
+      {"full temporary folder", [] { throw EFCreateError("/tmp/x/TMP1-2", ENOSPC); },
+       "Cannot create file /tmp/x/TMP1-2.\n\nThe folder /tmp/x cannot be written to (No space "
+       "left on device). Free some space there or make it writable, or start the book with "
+       "TMPDIR set to a folder that you can write to."},
+      {"other errors as they stand",
+       [] { throw EConvertError::NotAnInteger("x"); }, "'x' is not a valid integer value."},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.raise();
+    } catch (const std::exception& error) {
+      EXPECT_EQ(ReaderErrorText(error), c.text) << c.what;
+    }
+  }
 }
 
 TEST(BookText, Utf8WhereValidWindows1252Otherwise) {

@@ -111,6 +111,11 @@ TestBook& TestBook::AddCorrupt(std::string_view name) {
   return *this;
 }
 
+TestBook& TestBook::AddRaw(std::string_view name, std::string_view data) {
+  AppendRawRecord(archive_, name, data);
+  return *this;
+}
+
 TestBook& TestBook::Settings(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -160,6 +165,39 @@ Bytes BmpPicture(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::red);
   return Encoded(image, "BMP");
+}
+
+Bytes RunLengthBmp(int width, int height) {
+  Bytes file;
+  auto u16 = [&](uint32_t value) {
+    file.push_back(static_cast<char>(value & 0xFF));
+    file.push_back(static_cast<char>(value >> 8 & 0xFF));
+  };
+  auto u32 = [&](uint32_t value) {
+    u16(value & 0xFFFF);
+    u16(value >> 16);
+  };
+  constexpr uint32_t kPixelsAt = 14 + 40 + 2 * 4;
+  constexpr uint32_t kPixelBytes = 2;
+  file += "BM";
+  u32(kPixelsAt + kPixelBytes);
+  u32(0);
+  u32(kPixelsAt);
+  u32(40);
+  u32(static_cast<uint32_t>(width));
+  u32(static_cast<uint32_t>(height));
+  u16(1);  // planes
+  u16(8);  // bits a pixel
+  u32(1);  // run-length, 8 bits
+  u32(kPixelBytes);
+  u32(0);
+  u32(0);
+  u32(2);  // colours: black and white
+  u32(0);
+  u32(0x000000);
+  u32(0xFFFFFF);
+  u16(0x0100);  // end of the picture
+  return file;
 }
 
 bool WaitUntil(const std::function<bool()>& done, int limit_ms) {

@@ -27,6 +27,8 @@ class TestBook {
   TestBook& Add(std::string_view name, std::string_view content);
   // Adds a record whose data is not a zlib stream.
   TestBook& AddCorrupt(std::string_view name);
+  // Adds a record whose data is `data` as it stands.
+  TestBook& AddRaw(std::string_view name, std::string_view data);
   // The settings record from its lines, joined with CR LF.
   TestBook& Settings(const std::vector<std::string>& lines);
   // The table of contents: one top-level node per (caption, page) pair.
@@ -45,6 +47,8 @@ std::string Data(const std::vector<std::pair<int, char>>& flags);
 // A 7 x 5 PNG picture, and a BMP of the given size.
 Bytes PngPicture();
 Bytes BmpPicture(int width, int height);
+// A run-length BMP of any size in a few bytes: its pixels end at once (all black).
+Bytes RunLengthBmp(int width, int height);
 
 // Handles events until `done` holds or `limit_ms` passed; returns `done()`.
 bool WaitUntil(const std::function<bool()>& done, int limit_ms = 15000);

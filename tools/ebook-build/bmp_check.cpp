@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/bitmap_header.h"
+
 namespace ebook {
 
 namespace {
@@ -68,6 +70,12 @@ std::optional<std::string> BmpProblem(std::string_view file) {
     colours_used = U32(file, 46);
   }
   if (width <= 0 || height == 0) return std::string("the BMP picture has no pixels");
+  const uint64_t pixels =
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height < 0 ? -height : height);
+  if (pixels > kMaxBitmapPixels) {
+    return "the BMP picture has " + std::to_string(pixels) +
+           " pixels, more than the viewer loads (" + std::to_string(kMaxBitmapPixels) + ")";
+  }
   if (planes != 1) return std::string("the BMP header gives a plane count other than 1");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     return "unsupported BMP colour depth of " + std::to_string(bits) + " bits";

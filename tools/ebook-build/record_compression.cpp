@@ -65,7 +65,8 @@ std::vector<size_t> MarkerCuts(std::string_view content, std::string_view end_ma
 
 Bytes CompressRecord(std::string_view name, std::string_view content) {
   if (content.size() > kMaxRecordContent) {
-    throw EbookError("the record " + Bytes(name) + " is larger than a record may be (1 GiB)");
+    throw EbookError("the record " + Bytes(name) + " is larger than a record may be (" +
+                     MaxRecordContentText() + "): the viewer would refuse it");
   }
   const Bytes end_marker = Bytes(kRecordEndMarker) + Bytes(name);
   // Almost always the first try is the book's bytes; a marker in compressed bits is chance, and

@@ -1,0 +1,17 @@
+#pragma once
+// The available area of the screen a window is on, for the rules of screen_fit.h.
+
+#include "viewer/screen_fit.h"
+
+class QWidget;
+
+namespace ebook {
+
+// The available area of `window`'s screen, or of the primary screen while it has none; empty
+// without any screen.
+ScreenArea AvailableArea(const QWidget& window);
+
+// The size of all screens together: no window of ours grows past it.
+PixelSize AllScreensSize();
+
+}  // namespace ebook

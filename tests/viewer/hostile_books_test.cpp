@@ -1,0 +1,211 @@
+// Whole-program runs of books made to be hostile or careless, as a reader starts them: what each
+// makes the program hold at its peak against a plain book's run, that the program ends by itself
+// through its normal closing path, what the reader is told, and what is left in the temporary
+// folder afterwards.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/os_files.h"
+#include "units/zlib_inflate.h"
+#include "window_fixture.h"
+
+extern char** environ;
+
+namespace ebook {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A zlib stream of `size` zero bytes: a few hundred kilobytes that inflate to far more.
+Bytes ZeroBomb(size_t size) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit(&zs, 1), Z_OK);
+  const std::string zeros(1 << 20, '\0');
+  Bytes out;
+  char buffer[1 << 16];
+  for (size_t left = size;;) {
+    const size_t piece = std::min(left, zeros.size());
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    zs.avail_in = static_cast<uInt>(piece);
+    left -= piece;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int rc;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(buffer);
+      zs.avail_out = sizeof buffer;
+      rc = deflate(&zs, flush);
+      out.append(buffer, sizeof buffer - zs.avail_out);
+    } while (zs.avail_out == 0);
+    if (rc == Z_STREAM_END) break;
+  }
+  deflateEnd(&zs);
+  return out;
+}
+
+struct ProgramRun {
+  bool ended = false;  // by itself, within the wait
+  int exit_code = -1;
+  size_t peak_bytes = 0;  // the program's own resident peak, not its engine helpers'
+  std::string errors;
+};
+
+// Starts `program` offscreen with the first-page probe, which closes the window as a reader would
+// once the first page has loaded (or at once when start-up opened none).
+ProgramRun Start(const fs::path& program, const fs::path& folder) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  for (const char* variable : {"QT_QPA_PLATFORM=offscreen", "EBOOK_STARTUP_PROBE=1"})
+    environment.emplace_back(variable);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string errors_path = (folder / "errors.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string path = program.string();
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = 0;
+  ProgramRun run;
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  rusage usage{};
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  pid_t done = 0;
+  while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0 &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    wait4(pid, &status, 0, &usage);
+  } else {
+    run.ended = true;
+  }
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peak_bytes = static_cast<size_t>(usage.ru_maxrss) * 1024;
+  ReadWholeFile(errors_path, run.errors);
+  return run;
+}
+
+struct HostileBook {
+  const char* name;
+  std::function<TestBook()> make;
+  // What the program may hold beyond a plain book's peak.
+  size_t allowed_extra;
+  // A line the reader must be told (on stderr, where the probe echoes every box).
+  const char* told;
+};
+
+void PrintTo(const HostileBook& book, std::ostream* out) {
+  *out << book.name;
+}
+
+constexpr size_t kMiB = size_t{1} << 20;
+// Past the bound on one record's content, twice over.
+const Bytes& Bomb() {
+  static const Bytes bomb = ZeroBomb(2 * kMaxRecordContent);
+  return bomb;
+}
+// One record costs the bound and a little besides.
+constexpr size_t kOneRecord = kMaxRecordContent + kMaxRecordContent / 4;
+// Nothing in the book asks for much: the window and its surfaces only.
+constexpr size_t kNothingLarge = 64 * kMiB;
+
+TestBook Plain(const std::string& data = Data({}), const std::string& sizes = "") {
+  TestBook book;
+  book.Add("1.HTM", "<html><body><p id=\"t\">page one</p></body></html>");
+  std::vector<std::string> lines = {"[cSettings]", "DATA=" + data, "home=1.htm", "[cEve]",
+                                    "width=400", "height=300", "[cInfo]", "title=Hostile book"};
+  if (!sizes.empty()) lines = {"[cSettings]", "DATA=" + data, "home=1.htm", "[cEve]", sizes,
+                               "[cInfo]", "title=Hostile book"};
+  book.Settings(lines);
+  return book;
+}
+
+const HostileBook kHostileBooks[] = {
+    {"BombAsTheFirstPage",
+     [] {
+       TestBook book;
+       book.AddRaw("1.HTM", Bomb()).Settings({"[cSettings]", "DATA=" + Data({}), "home=1.htm"});
+       return book;
+     },
+     kOneRecord, "first page complete"},
+    {"BombAsTheSettings",
+     [] {
+       TestBook book;
+       book.AddRaw("XSE1.KUVE", Bomb()).Add("1.HTM", "<p>one</p>");
+       return book;
+     },
+     kOneRecord, "The record XSE1.KUVE (the book's settings) of this book cannot be read"},
+    {"BombAsAButtonPicture",
+     [] { return Plain(Data({{1, '1'}})).AddRaw("B1.KUVE", Bomb()); }, kOneRecord,
+     "The record B1.KUVE (the picture of toolbar button 1) of this book cannot be read"},
+    {"BombAsAPageWhileExtracting",
+     [] {
+       TestBook book;
+       book.AddRaw("0.HTM", Bomb());
+       return book.Add("1.HTM", "<p id=\"t\">one</p>")
+           .Settings({"[cSettings]", "DATA=" + Data({{18, '1'}}), "home=1.htm"});
+     },
+     kOneRecord, "0.HTM: it unpacks to more than 256 MB, the most one record may hold"},
+    {"AWidthOfTwoBillionAndANegativeHeight",
+     [] { return Plain(Data({}), "width=2000000000\r\nheight=-5"); }, kNothingLarge,
+     "first page complete"},
+    {"TheLargestWidgetWidth", [] { return Plain(Data({}), "width=16777215\r\nheight=600"); },
+     kNothingLarge, "first page complete"},
+    {"ThirtyTwoThousandPixelsSquare",
+     [] { return Plain(Data({}), "width=32768\r\nheight=32768"); }, kNothingLarge,
+     "first page complete"},
+};
+
+class HostileBooks : public testing::TestWithParam<HostileBook> {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(TestTempFolder()) /
+              ("hostile-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path WriteBook(const TestBook& book, const std::string& name) {
+    Bytes viewer;
+    EXPECT_TRUE(ReadWholeFile(EBOOK_VIEWER_PATH, viewer));
+    const fs::path path = folder_ / name;
+    EXPECT_TRUE(WriteWholeFile(path.string(), viewer + book.archive(), 0755));
+    return path;
+  }
+
+  fs::path folder_;
+};
+
+TEST_P(HostileBooks, CostWhatAPlainBookCostsPlusTheirBoundAndEndBySelves) {
+  const ProgramRun plain = Start(WriteBook(Plain(), "plain"), folder_);
+  ASSERT_TRUE(plain.ended && plain.exit_code == 0) << plain.errors;
+  const ProgramRun run = Start(WriteBook(GetParam().make(), "hostile"), folder_);
+  EXPECT_TRUE(run.ended) << "the program did not end by itself\n" << run.errors;
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_LE(run.peak_bytes, plain.peak_bytes + GetParam().allowed_extra)
+      << "peak " << run.peak_bytes / kMiB << " MiB against a plain book's "
+      << plain.peak_bytes / kMiB << " MiB";
+  EXPECT_NE(run.errors.find(GetParam().told), std::string::npos) << run.errors;
+  EXPECT_TRUE(PageFoldersInTemp().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, HostileBooks, testing::ValuesIn(kHostileBooks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ebook
