@@ -1,6 +1,5 @@
 #include "platform/embedded_wb.h"
 
-#include <QFile>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -59,8 +58,7 @@ void TEmbeddedWB::Navigate2(const QByteArray& url, NavigationOrigin::Kind origin
   if (!HostMayNavigate(QString::fromUtf8(url), origin)) return;
   busy_ = true;
   has_document_ = true;
-  const QUrl address = url.startsWith('/') ? QUrl::fromLocalFile(QFile::decodeName(url))
-                                           : QUrl(QString::fromUtf8(url));
+  const QUrl address = url.startsWith('/') ? LocalPageUrl(url) : QUrl(QString::fromUtf8(url));
   page_->load(address);
 }
 
@@ -68,8 +66,16 @@ void TEmbeddedWB::Stop() {
   page_->triggerAction(QWebEnginePage::Stop);
 }
 
+PageMessageGate& TEmbeddedWB::message_gate() const {
+  return static_cast<BrowserPage*>(page_)->message_gate();
+}
+
 QString TEmbeddedWB::LocationURL() const {
   return ReportedAddress(page_->url());
+}
+
+bool TEmbeddedWB::ShowsOwnPage() const {
+  return session_->IsOwnPage(page_->url());
 }
 
 void TEmbeddedWB::UIActivate() {

@@ -19,6 +19,7 @@ class QWebEngineView;
 namespace ebook {
 
 class InternetSession;
+class PageMessageGate;
 // Command links, context menu, keys, find dialog and print preview.
 class CommandLinkScript;
 class FindDialog;
@@ -38,6 +39,8 @@ struct NavigationOrigin {
   QString document;
   QString page;
   QStringList frames;
+  // For kEngine: a link, form or script of the page on screen would replace it with the address.
+  bool replaces_page = false;
 };
 
 // Commands of CommandStateChange.
@@ -63,6 +66,9 @@ class TEmbeddedWB : public QWidget {
   void Stop();
   // The address of the document on screen; empty before the first navigation.
   QString LocationURL() const;
+  // Whether the document on screen is the viewer's own page in place of a page the book does not
+  // hold or cannot read.
+  bool ShowsOwnPage() const;
   // True from a navigation's request until its document has finished loading.
   bool Busy() const { return busy_; }
   // Whether a document has been loaded (or is loading) in the control.
@@ -77,6 +83,8 @@ class TEmbeddedWB : public QWidget {
 
   QWebEngineView* view() const { return view_; }
   QWebEnginePage* page() const { return page_; }
+  // The messages of the document on screen (script dialogs, boxes its command links ask for).
+  PageMessageGate& message_gate() const;
 
   // Command links, context menu, keys, find dialog and print preview (embedded_wb_events.cpp).
   // BeforeNavigate2: every navigation of any frame before the engine follows it, also those that
@@ -92,6 +100,9 @@ class TEmbeddedWB : public QWidget {
   // The find dialog and the print preview for the page on screen; nothing without a document.
   void ShowFindDialog();
   void ShowPrintPreview();
+  // Marks every occurrence of the text on the page on screen and selects the first, as the find
+  // dialog does, until the next find or navigation; an empty text takes the marks off.
+  void HighlightText(const QString& text);
   FindDialog* find_dialog() const { return find_dialog_; }
   PrintPreview* print_preview() const { return print_preview_; }
   CommandLinkScript* command_links() const { return command_links_; }
@@ -115,7 +126,7 @@ class TEmbeddedWB : public QWidget {
 
   InternetSession* session_ = nullptr;
   QWebEngineView* view_ = nullptr;
-  QWebEnginePage* page_ = nullptr;
+  QWebEnginePage* page_ = nullptr;  // a BrowserPage
   bool busy_ = false;
   bool has_document_ = false;
 };

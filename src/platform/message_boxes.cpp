@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <optional>
 
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "platform/application_layer.h"
+#include "platform/page_message_gate.h"
 
 namespace ebook {
 namespace {
@@ -23,22 +25,34 @@ std::vector<ShownMessage>& Recorded() {
   return recorded;
 }
 
-void Show(const QString& caption, const QString& text, bool error) {
+void Show(const QString& caption, const QString& text, bool error,
+          PageMessageGate* gate = nullptr) {
+  if (gate && gate->stopped()) return;
   const MessageBoxMode mode = CurrentMessageBoxMode();
   if (mode == MessageBoxMode::kRecord) {
     Recorded().push_back({caption, text, error});
+    if (gate) gate->Shown(false);
     return;
   }
   if (mode != MessageBoxMode::kShow) {
     std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
                  text.toLocal8Bit().constData());
-    if (mode == MessageBoxMode::kEcho) return;
+    if (mode == MessageBoxMode::kEcho) {
+      if (gate) gate->Shown(false);
+      return;
+    }
   }
   QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
                   QMessageBox::Ok);
+  QCheckBox* stop = nullptr;
+  if (gate && gate->offer_stop()) {
+    stop = new QCheckBox(QString::fromLatin1(kStopPageMessagesText));
+    box.setCheckBox(stop);
+  }
   if (mode == MessageBoxMode::kAutoDismiss)
     QTimer::singleShot(kAutoDismissMs, &box, &QMessageBox::accept);
   box.exec();
+  if (gate) gate->Shown(stop && stop->isChecked());
 }
 
 }  // namespace
@@ -62,6 +76,10 @@ void ClearRecordedMessages() {
 void ShowMessageBox(const QString& caption, const QString& text) {
   Show(caption, text, false);
 }
+void ShowPageMessageBox(const QString& caption, const QString& text, PageMessageGate& gate) {
+  Show(caption, text, false, &gate);
+}
+
 void ShowErrorBox(const QString& caption, const QString& text) {
   Show(caption, text, true);
 }

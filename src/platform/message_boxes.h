@@ -8,6 +8,8 @@
 
 namespace ebook {
 
+class PageMessageGate;
+
 enum class MessageBoxMode {
   kShow,         // a modal box that waits for the reader
   kEcho,         // the text on stderr only: nobody could answer a box (no display)
@@ -30,6 +32,9 @@ void ClearRecordedMessages();
 
 // An OK box with the text.
 void ShowMessageBox(const QString& caption, const QString& text);
+// An OK box that a page asked for: nothing once the reader has stopped the page's messages, and
+// from its second message on the box offers to stop them (page_message_gate.h).
+void ShowPageMessageBox(const QString& caption, const QString& text, PageMessageGate& gate);
 // An OK box with the error icon.
 void ShowErrorBox(const QString& caption, const QString& text);
 

@@ -20,6 +20,7 @@
 #include "viewer/qt_text.h"
 #include "viewer/rules/command_link.h"
 #include "viewer/rules/command_origin.h"
+#include "viewer/rules/outside_link.h"
 #include "viewer/rules/windows_paths.h"
 
 namespace ebook {
@@ -76,7 +77,14 @@ void TBB1::BindCommands() {
 void TBB1::webbrowser1BeforeNavigate2(const QString& url, const NavigationOrigin& origin,
                                       bool& cancel) {
   const std::optional<CommandLink> link = ParseCommandLink(TextBytes(url));
-  if (!link) return;
+  if (!link) {
+    // A link out of the book opens on the desktop, once the engine's callback has returned.
+    if (origin.replaces_page && OpensOnTheDesktop(TextBytes(url))) {
+      cancel = true;
+      QTimer::singleShot(0, this, [target = TextBytes(url)] { OpenWithShell(target); });
+    }
+    return;
+  }
   cancel = true;
   if (link->command == PageCommand::kUnknown) return;
   if (!MayRunCommand(CommandOriginOf(origin))) return;
@@ -90,7 +98,7 @@ void TBB1::webbrowser1BeforeNavigate2(const QString& url, const NavigationOrigin
 void TBB1::RunPageCommand(int command, const Bytes& argument) {
   switch (static_cast<PageCommand>(command)) {
     case PageCommand::kShow:
-      ShowMessageBox(ApplicationTitle(), BookText(argument));
+      ShowPageMessageBox(ApplicationTitle(), BookText(argument), webbrowser1->message_gate());
       break;
     case PageCommand::kOpen:
       OpenWithShell(OpenTargetOf(argument, PlaceOfExecutable()));

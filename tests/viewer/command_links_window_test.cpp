@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -13,6 +14,7 @@
 #include "modal_closer.h"
 #include "page_input.h"
 #include "platform/os_files.h"
+#include "platform/page_message_gate.h"
 #include "platform/print_preview.h"
 #include "platform/shell_open.h"
 #include "platform/user_store.h"
@@ -329,6 +331,68 @@ TEST_F(BrowserPolicy, ScriptDialogsCarryTheApplicationsTitle) {
   EXPECT_EQ(Script(*window, "String(confirm('sure?'))"), "true");
   EXPECT_EQ(Script(*window, "prompt('name?', 'x')"), "typed");
   EXPECT_EQ(closer.captions, (std::vector<QString>{"Dialog book", "Dialog book", "Dialog book"}));
+}
+
+// A page that shows message after message never keeps the reader from the window: the second box
+// offers to stop them, and once ticked the page shows none until another page opens.
+TEST_F(BrowserPolicy, APageThatShowsMessageAfterMessageCanBeStopped) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM", "[cInfo]", "title=Loud book"})
+      .Add("1.HTM",
+           "<html><body><p id=\"t\">loud</p><script>var shows = 0;"
+           "function again() { if (shows++ < 20) { location.href = '#DO#SHOW#again' + shows;"
+           "  setTimeout(again, 30); } else { document.title = 'done'; } }</script></body></html>")
+      .Add("2.HTM", "<html><body><p id=\"t\">two</p></body></html>");
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  SetMessageBoxMode(MessageBoxMode::kShow);
+  int offered = 0;
+  const auto tick_stop = [&](QWidget& modal) {
+    QCheckBox* stop = modal.findChild<QCheckBox*>();
+    if (stop) {
+      EXPECT_EQ(stop->text(), kStopPageMessagesText);
+      ++offered;
+      stop->setChecked(true);
+    }
+    return true;
+  };
+  struct Case {
+    const char* what;
+    const char* script;
+    const char* result;  // once stopped, what the page's questions are answered
+  } cases[] = {
+      {"alerts", "for (var i = 0; i < 20; i++) alert('again ' + i); 'done'", "done"},
+      {"confirms", "var yes = 0; for (var i = 0; i < 20; i++) if (confirm('sure?')) yes++; String(yes)",
+       "2"},
+      {"prompts", "var got = []; for (var i = 0; i < 20; i++) got.push(prompt('name?', 'x'));"
+       "got.slice(0, 3).join(',')", "x,x,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->OpenPageURL("http://ebook/2.HTM");
+    ASSERT_TRUE(WaitForAddress(*window, "http://ebook/2.HTM"));
+    window->OpenPageURL("http://ebook/1.HTM");
+    ASSERT_TRUE(WaitForAddress(*window, "http://ebook/1.HTM"));
+    offered = 0;
+    ModalCloser closer(tick_stop);
+    EXPECT_EQ(Script(*window, c.script), c.result);
+    EXPECT_EQ(closer.captions.size(), 2u);
+    EXPECT_EQ(offered, 1);
+  }
+  // The boxes a page's command links ask for, the same.
+  window->OpenPageURL("http://ebook/2.HTM");
+  ASSERT_TRUE(WaitForAddress(*window, "http://ebook/2.HTM"));
+  window->OpenPageURL("http://ebook/1.HTM");
+  ASSERT_TRUE(WaitForAddress(*window, "http://ebook/1.HTM"));
+  {
+    offered = 0;
+    ModalCloser closer(tick_stop);
+    RunScript(window->webbrowser1->page(), "again()");
+    EXPECT_TRUE(WaitUntil([&] { return Script(*window, "document.title") == "done"; }));
+    EXPECT_EQ(closer.captions, (std::vector<QString>{"Loud book", "Loud book"}));
+    EXPECT_EQ(offered, 1);
+  }
+  SetMessageBoxMode(MessageBoxMode::kRecord);
 }
 
 TEST_F(BrowserPolicy, UserAgentNamesEDevoAndNothingIsCached) {

@@ -290,5 +290,29 @@ TEST_F(Startup, TreeThatGetsTheFocusOpensNothing) {
   EXPECT_TRUE(window->TOCtree->selectedItems().isEmpty());
 }
 
+// A page whose script never ends, in either delivery, keeps nothing from closing: the window
+// closes through its closing path and goes, and the next window shows its page.
+TEST_F(Startup, APageThatNeverStopsRunningStillLetsTheWindowClose) {
+  for (const char delivery : {'0', '1'}) {
+    SCOPED_TRACE(delivery);
+    TestBook book = PagesBook();
+    book.Add("LOOP.HTM", "<html><body><p id=\"t\">loop</p><script>for (;;) {}</script></body></html>")
+        .Settings({"[cSettings]", "DATA=" + Data({{18, delivery}}), "home=loop.htm", "[cEve]",
+                   "bookmark=1", "close=Bye", "[cInfo]", "title=Loop book"});
+    auto window = Open(book);
+    Pump(1000);
+    EXPECT_TRUE(window->close());
+    window.reset();
+    EXPECT_TRUE(PageFoldersInTemp().empty());
+    ASSERT_FALSE(RecordedMessages().empty());
+    EXPECT_EQ(RecordedMessages().back().text, "Bye");
+  }
+  TestBook book = PagesBook();
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=2.htm"});
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  EXPECT_EQ(PageMark(*window), "page two");
+}
+
 }  // namespace
 }  // namespace ebook
