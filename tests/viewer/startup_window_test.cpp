@@ -1,4 +1,6 @@
 // The window's creation from the book's settings, its messages, and a creation that fails.
+#include <cstdlib>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -312,6 +314,29 @@ TEST_F(Startup, APageThatNeverStopsRunningStillLetsTheWindowClose) {
   auto window = Open(book);
   ASSERT_TRUE(WaitForPage(*window));
   EXPECT_EQ(PageMark(*window), "page two");
+}
+
+// A temporary folder that cannot take the page folder: the reader is told which folder, why, and
+// what to do, after the message the platform gives.
+TEST_F(Startup, AnUnusableTemporaryFolderIsNamedWithWhatToDo) {
+  const std::string kept = std::getenv("TMPDIR");
+  const std::string missing = TestTempFolder() + "/no-such-folder";
+  setenv("TMPDIR", missing.c_str(), 1);
+  TestBook book = PagesBook();
+  book.Settings({"[cSettings]", "DATA=" + Data({{18, '1'}}), "home=1.htm", "[cInfo]",
+                 "title=Folder book"});
+  auto window = Open(book);
+  setenv("TMPDIR", kept.c_str(), 1);
+  ASSERT_EQ(RecordedMessages().size(), 1u);
+  EXPECT_TRUE(RecordedMessages()[0].error);
+  const std::string text = RecordedMessages()[0].text.toStdString();
+  EXPECT_TRUE(text.starts_with("Cannot create file " + missing + "/TMP")) << text;
+  EXPECT_NE(text.find("\n\nThe folder " + missing +
+                      " cannot be written to (No such file or directory). Free some space there "
+                      "or make it writable, or start the book with TMPDIR set to a folder that "
+                      "you can write to."),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace
