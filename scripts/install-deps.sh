@@ -9,6 +9,8 @@ packages=(
   zip unzip
   # the viewer: Qt Widgets with the web engine, and Xvfb to run it without a display
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  # the print preview shows the engine's PDF of the page
+  qt6-pdf-dev
   libgl1-mesa-dri fonts-dejavu-core xvfb xauth
   # a window manager and the X tools, for the test of the window's frame under a real desktop
   openbox x11-utils

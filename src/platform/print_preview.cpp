@@ -1,46 +1,159 @@
 #include "platform/print_preview.h"
 
+#include <QBuffer>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEventLoop>
-#include <QPrintPreviewDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace ebook {
+
+// What the engine answers; the wait for it may have ended (cancelled) before it comes.
+struct PrintPreview::Job {
+  bool running = true;
+  QByteArray pdf;
+  QPointer<QEventLoop> waiting;
+};
+
+namespace {
+
+// Pictures of pages are made at this resolution for printing: sharp on paper, about 35 MB for
+// one A4 page, and only one page is held at a time.
+constexpr int kPrintDpi = 300;
+
+// A preview window of a page's width, no larger than the screen.
+QSize PreviewSize(const QWidget* owner) {
+  QSize size(820, 1000);
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  return size;
+}
+
+}  // namespace
 
 PrintPreview::PrintPreview(QWebEngineView* view) : QObject(view), view_(view) {}
 
 PrintPreview::~PrintPreview() = default;
 
 void PrintPreview::Show() {
-  if (dialog_ != nullptr) return;
+  if (Shown() || (job_ && job_->running)) return;
+  making_ = true;
+  const auto made = qScopeGuard([this] { making_ = false; });
   QPrinter printer(QPrinter::HighResolution);
-  printer.setResolution(300);
-  QPrintPreviewDialog dialog(&printer, view_->window());
+  auto job = std::make_shared<Job>();
+  job_ = job;
+  QEventLoop wait;
+  job->waiting = &wait;
+  view_->page()->printToPdf(
+      [job](const QByteArray& pdf) {
+        job->running = false;
+        job->pdf = pdf;
+        if (job->waiting) job->waiting->quit();
+      },
+      printer.pageLayout());
+
+  QProgressDialog progress(tr("Preparing the print preview..."), tr("Cancel"), 0, 0,
+                           view_->window());
+  progress.setObjectName(QStringLiteral("PrintPreviewProgress"));
+  progress.setWindowTitle(view_->window()->windowTitle());
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  bool cancelled = false;
+  connect(&progress, &QProgressDialog::canceled, &wait, [&] {
+    cancelled = true;
+    wait.quit();
+  });
+  progress.show();
+  if (job->running) wait.exec();
+  job->waiting = nullptr;
+  progress.hide();
+  if (cancelled && job->running) return;
+  if (job->pdf.isEmpty()) {
+    emit Painted(false);
+    return;
+  }
+
+  QBuffer source(&job->pdf);
+  source.open(QIODevice::ReadOnly);
+  QPdfDocument document;
+  document.load(&source);
+  if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0) {
+    emit Painted(false);
+    return;
+  }
+
+  QDialog dialog(view_->window());
   dialog.setObjectName(QStringLiteral("PrintPreview"));
+  dialog.setWindowTitle(tr("Print preview"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* pages = new QPdfView(&dialog);
+  pages->setPageMode(QPdfView::PageMode::MultiPage);
+  pages->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+  pages->setDocument(&document);
+  layout->addWidget(pages);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  auto* count = new QLabel(document.pageCount() == 1 ? tr("1 page")
+                                                     : tr("%1 pages").arg(document.pageCount()));
+  buttons->addButton(tr("Print..."), QDialogButtonBox::AcceptRole);
+  layout->addWidget(count);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    QPrinter paper(QPrinter::HighResolution);
+    paper.setResolution(kPrintDpi);
+    paper.setPageLayout(printer.pageLayout());
+    QPrintDialog choose(&paper, &dialog);
+    choose.setMinMax(1, document.pageCount());
+    if (choose.exec() != QDialog::Accepted) return;
+    PrintDocument(document, paper);
+    dialog.accept();
+  });
+  dialog.resize(PreviewSize(view_->window()));
   dialog_ = &dialog;
-  const auto forget = qScopeGuard([this] { dialog_ = nullptr; });
-  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, &PrintPreview::Paint);
+  document_ = &document;
+  const auto forget = qScopeGuard([this] {
+    dialog_ = nullptr;
+    document_ = nullptr;
+  });
+  QTimer::singleShot(0, this, [this] { emit Painted(true); });
   dialog.exec();
 }
 
-// The preview expects the page painted when this returns: wait for the engine's job. A request
-// that comes while a job runs (the preview asks again when its settings change) is left out.
-void PrintPreview::Paint(QPrinter* printer) {
-  if (printing_) return;
-  printing_ = true;
-  const auto done = qScopeGuard([this] { printing_ = false; });
-  bool success = false;
-  QEventLoop wait;
-  const QMetaObject::Connection finished =
-      connect(view_, &QWebEngineView::printFinished, &wait, [&](bool ok) {
-        success = ok;
-        wait.quit();
-      });
-  view_->print(printer);
-  wait.exec();
-  disconnect(finished);
-  emit Painted(success);
+void PrintPreview::PrintDocument(QPdfDocument& document, QPrinter& printer) {
+  int first = 1;
+  int last = document.pageCount();
+  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    first = std::max(first, printer.fromPage());
+    last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
+  }
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+  for (int page = first; page <= last; ++page) {
+    if (page > first) printer.newPage();
+    const QSizeF points = document.pagePointSize(page - 1);
+    QSize size = area.size();
+    if (points.width() > 0 && points.height() > 0)
+      size = points.scaled(QSizeF(area.size()), Qt::KeepAspectRatio).toSize();
+    const QImage picture = document.render(page - 1, size);
+    painter.drawImage(QRect(QPoint(0, 0), size), picture);
+  }
+  painter.end();
 }
 
 }  // namespace ebook

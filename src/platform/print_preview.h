@@ -1,12 +1,17 @@
 #pragma once
-// The browser's print preview of the page on screen. The engine prints asynchronously and refuses
-// a second job while one runs, so the preview waits for each job and keeps its printer alive until
-// the job is done. One preview at a time.
+// The browser's print preview of the page on screen. The engine prints the page to PDF (one job
+// at a time, with a progress box while it runs, which the reader may cancel), and the preview
+// shows that document's pages as they scroll into view, so a long page costs neither minutes nor
+// gigabytes. Its Print button opens the printer dialog and prints the same pages, one at a time.
+// One preview at a time.
+
+#include <memory>
 
 #include <QObject>
 
+class QDialog;
+class QPdfDocument;
 class QPrinter;
-class QPrintPreviewDialog;
 class QWebEngineView;
 
 namespace ebook {
@@ -18,23 +23,31 @@ class PrintPreview : public QObject {
   explicit PrintPreview(QWebEngineView* view);
   ~PrintPreview() override;
 
-  // Shows the preview modally; printing, page set-up and the printer are chosen there. Nothing
-  // happens while a preview is already open.
+  // Makes the PDF of the page on screen now and shows its preview modally. Nothing happens while
+  // a preview is open or a PDF is being made.
   void Show();
-  bool Shown() const { return dialog_ != nullptr; }
-  // The preview on screen; nullptr when none.
-  QPrintPreviewDialog* dialog() const { return dialog_; }
+  bool Shown() const { return dialog_ != nullptr || making_; }
+  // The preview on screen and the document it shows; nullptr when none.
+  QDialog* dialog() const { return dialog_; }
+  QPdfDocument* document() const { return document_; }
+
+  // Prints every page of `document` in the printer's page range, each drawn as a picture at the
+  // printer's resolution, fitted to the printable area.
+  static void PrintDocument(QPdfDocument& document, QPrinter& printer);
 
  signals:
-  // The preview has painted the page (true) or the engine could not print it (false).
+  // The preview has the page's PDF (true), or the engine could not make it (false).
   void Painted(bool success);
 
  private:
-  void Paint(QPrinter* printer);
+  struct Job;
 
   QWebEngineView* view_;
-  QPrintPreviewDialog* dialog_ = nullptr;
-  bool printing_ = false;
+  QDialog* dialog_ = nullptr;
+  QPdfDocument* document_ = nullptr;
+  bool making_ = false;
+  // The engine's job for the last request; it outlives a cancelled wait until the engine answers.
+  std::shared_ptr<Job> job_;
 };
 
 }  // namespace ebook

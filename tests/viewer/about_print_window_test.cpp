@@ -1,6 +1,11 @@
 // The About box, the print preview and Exit, in the real window with the real engine.
 #include <QLabel>
-#include <QPrintPreviewDialog>
+#include <QPdfDocument>
+#include <QPrinter>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -111,6 +116,11 @@ TEST_F(About, TheBoxAsDesigned) {
 
 class Print : public WindowTest {};
 
+// The preview's own window, not the box that waits for the engine's PDF.
+bool IsPreview(QWidget& modal) {
+  return modal.objectName() == "PrintPreview";
+}
+
 TEST_F(Print, PreviewOfThePageOneAtATime) {
   TestBook book;
   book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
@@ -119,14 +129,13 @@ TEST_F(Print, PreviewOfThePageOneAtATime) {
   ASSERT_TRUE(WaitForPage(*window));
   int previews = 0;
   ModalCloser closer([&](QWidget& modal) {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(&modal);
-    if (dialog == nullptr) return true;
+    if (!IsPreview(modal)) return false;  // the progress box goes by itself
     PrintPreview* preview = window->webbrowser1->print_preview();
-    if (preview == nullptr || preview->dialog() != dialog) return true;
+    if (preview == nullptr || preview->dialog() != &modal) return true;
     // A second request while it is open shows nothing more.
     window->SpeedButton7Click();
     for (QWidget* widget : QApplication::topLevelWidgets())
-      if (qobject_cast<QPrintPreviewDialog*>(widget) && widget->isVisible()) ++previews;
+      if (widget->objectName() == "PrintPreview" && widget->isVisible()) ++previews;
     return true;
   });
   window->SpeedButton[7]->click();
@@ -139,6 +148,89 @@ TEST_F(Print, PreviewOfThePageOneAtATime) {
   EXPECT_EQ(closer.captions.size(), 2u);
 }
 
+// A page of many printed pages comes as one document of them all, the page that was on screen
+// when Print was pressed; the preview shows it a page at a time, and printing draws every page.
+TEST_F(Print, PreviewShowsEveryPageOfALongPage) {
+  std::string long_page = "<html><body><h1 id=\"t\">long page</h1>";
+  for (int i = 0; i < 60; ++i)
+    long_page += "<p style=\"page-break-after: always\">printed page " + std::to_string(i) + "</p>";
+  long_page += "</body></html>";
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"}).Add("1.HTM", long_page);
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  int pages = 0;
+  int printed = 0;
+  ModalCloser closer([&](QWidget& modal) {
+    if (!IsPreview(modal)) return false;
+    PrintPreview* preview = window->webbrowser1->print_preview();
+    if (preview == nullptr || preview->document() == nullptr) return false;
+    pages = preview->document()->pageCount();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(30);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = QString::fromStdString(TestTempFolder() + "/printed.pdf");
+    printer.setOutputFileName(file);
+    PrintPreview::PrintDocument(*preview->document(), printer);
+    QPdfDocument printed_document;
+    printed_document.load(file);
+    printed = printed_document.pageCount();
+    return true;
+  });
+  window->SpeedButton7Click();
+  EXPECT_GE(pages, 60);
+  EXPECT_EQ(printed, pages);
+}
+
+// Clicks Cancel in the box that waits for the engine as soon as it is shown, before the engine
+// answers.
+class CancelWhenShown : public QObject {
+ public:
+  CancelWhenShown() { qApp->installEventFilter(this); }
+  ~CancelWhenShown() override { qApp->removeEventFilter(this); }
+  bool cancelled = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->objectName() == "PrintPreviewProgress") {
+      QPointer<QProgressDialog> progress = qobject_cast<QProgressDialog*>(watched);
+      QTimer::singleShot(0, this, [this, progress] {
+        QPushButton* cancel = progress ? progress->findChild<QPushButton*>() : nullptr;
+        if (!cancel) return;
+        cancel->click();
+        cancelled = true;
+      });
+    }
+    return false;
+  }
+};
+
+// The reader may give up waiting for the engine; Print works again afterwards.
+TEST_F(Print, TheWaitCanBeCancelled) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
+      .Add("1.HTM", "<html><body><p id=\"t\">printed page</p></body></html>");
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  {
+    CancelWhenShown cancel;
+    bool previewed = false;
+    ModalCloser closer([&](QWidget& modal) {
+      previewed = previewed || IsPreview(modal);
+      return true;
+    });
+    window->SpeedButton7Click();
+    EXPECT_TRUE(cancel.cancelled);
+    EXPECT_FALSE(previewed) << "a preview came all the same";
+  }
+  // The engine's answer to the cancelled job is let go; then Print works again.
+  ASSERT_TRUE(WaitUntil([&] {
+    ModalCloser closer([&](QWidget& modal) { return IsPreview(modal); });
+    window->SpeedButton7Click();
+    return !closer.captions.empty() && closer.captions.back() == "Print preview";
+  }));
+}
+
 TEST_F(Print, PreviewPaintsThePage) {
   TestBook book;
   book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
@@ -146,15 +238,15 @@ TEST_F(Print, PreviewPaintsThePage) {
   auto window = Open(book);
   ASSERT_TRUE(WaitForPage(*window));
   {
-    ModalCloser closer;
+    ModalCloser closer([](QWidget& modal) { return IsPreview(modal); });
     window->SpeedButton7Click();
   }
   PrintPreview* preview = window->webbrowser1->print_preview();
   ASSERT_NE(preview, nullptr);
   std::vector<bool> paintings;
   QObject::connect(preview, &PrintPreview::Painted, [&](bool ok) { paintings.push_back(ok); });
-  // Closed once the engine has painted the page into it.
-  ModalCloser closer([&](QWidget&) { return !paintings.empty(); });
+  // Closed once the preview has the page.
+  ModalCloser closer([&](QWidget& modal) { return IsPreview(modal) && !paintings.empty(); });
   window->SpeedButton7Click();
   ASSERT_FALSE(paintings.empty());
   EXPECT_TRUE(paintings.front());
