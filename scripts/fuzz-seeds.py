@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Cuts a bare archive (a book built onto an empty viewer) into fuzzing seeds: each record alone,
+"""Cuts a bare archive (a book's records without the viewer) into fuzzing seeds: each record alone,
 the first few together, and the settings and table-of-contents contents inflated. Then the large
 and structured ones: the whole book, a book of many pages, a large page, records that inflate up
 to and past the fuzz build's bound on one record's content, names that extraction must refuse, and

@@ -14,14 +14,15 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -
   -DEBOOK_WERROR=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 
-# Seeds: the sample book's records, built onto an empty viewer so the archive stands alone, cut
-# into single records, and its settings text and table-of-contents stream; then the whole book and
-# the large and hostile books and settings of scripts/fuzz-seeds.py.
+# Seeds: the sample book's records, its archive cut off the viewer it was built onto (the builder
+# takes nothing but a viewer) so that it stands alone, cut into single records, and its settings
+# text and table-of-contents stream; then the whole book and the large and hostile books and
+# settings of scripts/fuzz-seeds.py.
 seeds=$dir/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"/protocol
-printf 'seed' >"$dir/empty-viewer"
-"$builder" build examples/sample-book -o "$dir/bare-archive" --viewer "$dir/empty-viewer" \
-  >/dev/null
+viewer=$(dirname "$builder")/ebook
+"$builder" build examples/sample-book -o "$dir/sample-book" --viewer "$viewer" >/dev/null
+tail -c +$(($(stat -c %s "$viewer") + 1)) "$dir/sample-book" >"$dir/bare-archive"
 scripts/fuzz-seeds.py "$dir/bare-archive" "$seeds"
 printf 'http://ebook/1.htm' >"$seeds/protocol/url"
 { printf 'http://ebook/INDEX.HTM\0' && cat "$seeds/archive/whole-book"; } >"$seeds/protocol/whole-book"

@@ -69,6 +69,8 @@ TEST_P(AuthorErrors, StopTheBuildAndNameTheirPlace) {
 }
 
 const std::string kLong(256, 'x');
+// The sample folder's settings (ten lines) and an empty line; cases add sections from line 12.
+const std::string kSettings = testing_support::SampleFolder()["book.ini"] + "\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AuthorErrors,
@@ -188,6 +190,51 @@ INSTANTIATE_TEST_SUITE_P(
             "book.ini",
             4,
             "'gone.htm'"},
+        AuthorError{"an outline entry whose page part names no page",
+                    {{"toc.txt", "Welcome | index.htm#top\r\nLost | lost.htm#part?x\r\n"}},
+                    {},
+                    "toc.txt",
+                    2,
+                    "'lost.htm#part?x' names no page"},
+        AuthorError{"a home whose page part names no page",
+                    {{"book.ini", "[cSettings]\r\nDATA=1\r\nhome=welcome.htm#top\r\n"}},
+                    {},
+                    "book.ini",
+                    3,
+                    "home names the page 'welcome.htm#top'"},
+        AuthorError{"a colour name with a typing error",
+                    {{"book.ini", kSettings + "[cTool]\r\nbgColor=clBlu\r\n"}},
+                    {},
+                    "book.ini",
+                    13,
+                    "bgColor: 'clBlu' is not a valid integer value, nor a colour name"},
+        AuthorError{
+            "a caption colour that is no colour",
+            {{"book.ini", kSettings + "[cTool]\r\nbgColor=clRed\r\ntxColor = dark red\r\n"}},
+            {},
+            "book.ini",
+            14,
+            "txColor: 'dark red' is not a valid integer value"},
+        AuthorError{"a size with its unit",
+                    {{"book.ini", kSettings + "[cEve]\r\nwidth=800px\r\n"}},
+                    {},
+                    "book.ini",
+                    13,
+                    "width: '800px' is not a valid integer value; the viewer would ignore it and "
+                    "take 640"},
+        AuthorError{"a switch written as a word",
+                    {{"book.ini", kSettings + "[cEve]\r\nbookmark=yes\r\n"}},
+                    {},
+                    "book.ini",
+                    13,
+                    "bookmark: 'yes' is not a valid integer value; the viewer would ignore it and "
+                    "take 0"},
+        AuthorError{"the value the viewer reads is the last one",
+                    {{"book.ini", kSettings + "[cTool]\r\nbuttonheight=40\r\nbuttonheight=4O\r\n"}},
+                    {},
+                    "book.ini",
+                    14,
+                    "buttonheight: '4O'"},
         AuthorError{"a splash picture that is not a BMP",
                     {{"splash/picture.bmp", "GIF89a..."}},
                     {},

@@ -157,13 +157,9 @@ TEST_F(HandMadeBook, AProgramWithoutBookIsNoBook) {
   const std::string book = Write("");
   for (const char* command : {"verify", "list"}) {
     const auto result = RunBuilder({command, book});
-    if (std::string(command) == "verify") {
-      EXPECT_EQ(result.code, kExitBookErrors);
-      EXPECT_NE(result.err.find("carries no book"), std::string::npos) << result.err;
-    } else {
-      EXPECT_EQ(result.code, kExitDone);
-      EXPECT_EQ(result.out, "");
-    }
+    EXPECT_EQ(result.code, kExitBookErrors) << command;
+    EXPECT_EQ(result.err, book + ": error: carries no book: no records follow the program\n")
+        << command;
   }
 }
 

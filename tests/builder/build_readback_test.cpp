@@ -206,7 +206,8 @@ TEST_F(BuiltBook, HiddenFilesStayOut) {
 
 TEST_F(BuiltBook, AFolderWithoutOptionalFilesGivesOnlySettingsAndPages) {
   TempFolder other;
-  testing_support::WriteFiles(other / "book", {{"book.ini", "[cSettings]\r\n"}, {"a.htm", "a"}});
+  testing_support::WriteFiles(other / "book",
+                              {{"book.ini", "[cSettings]\r\nDATA=1\r\n"}, {"a.htm", "a"}});
   Diagnostics diagnostics;
   ASSERT_TRUE(BuildBook({other / "book", other / "b", folder_ / "viewer"}, diagnostics));
   EXPECT_EQ(diagnostics.all().size(), 0u);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "ebook-build/command_line.h"
+#include "ebook-build/viewer_program.h"
 #include "platform/os_files.h"
 
 namespace ebook::testing_support {
@@ -63,6 +64,11 @@ void Put32(Bytes& out, uint32_t value) {
   Put16(out, value >> 16);
 }
 
+void Put64(Bytes& out, uint64_t value) {
+  Put32(out, static_cast<uint32_t>(value & 0xFFFFFFFF));
+  Put32(out, static_cast<uint32_t>(value >> 32));
+}
+
 }  // namespace
 
 Bytes MakeBmp(int width, int height, int bits) {
@@ -88,6 +94,41 @@ Bytes MakeBmp(int width, int height, int bits) {
   out += Bytes(palette, '\x40');
   for (uint32_t i = 0; i < pixels; ++i) out += static_cast<char>(i * 7);
   return out;
+}
+
+Bytes MakeElf(uint16_t type, std::string_view content) {
+  constexpr uint32_t kHeaderSize = 64;
+  constexpr uint32_t kSegmentHeaderSize = 56;
+  const uint64_t size = kHeaderSize + kSegmentHeaderSize + content.size();
+  Bytes out("\177ELF\2\1\1", 7);  // 64-bit, little-endian, version 1
+  out += Bytes(9, '\0');
+  Put16(out, type);
+  Put16(out, 62);  // x86-64
+  Put32(out, 1);
+  Put64(out, type == 1 ? 0 : 0x401000);  // entry
+  Put64(out, kHeaderSize);               // program headers
+  Put64(out, 0);                         // no section headers
+  Put32(out, 0);
+  Put16(out, kHeaderSize);
+  Put16(out, kSegmentHeaderSize);
+  Put16(out, 1);
+  Put16(out, 64);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put32(out, 1);  // a loadable segment
+  Put32(out, 5);  // read and execute
+  Put64(out, 0);
+  Put64(out, 0x400000);
+  Put64(out, 0x400000);
+  Put64(out, size);
+  Put64(out, size);
+  Put64(out, 0x1000);
+  out += content;
+  return out;
+}
+
+Bytes MakeFakeViewer() {
+  return MakeElf(2, "fake viewer program " + ViewerMarker() + "\n");
 }
 
 FolderFiles SampleFolder() {

@@ -2,6 +2,7 @@
 // Fixtures for the builder's tests: throw-away folders, book folders written from tables, small
 // pictures and a stand-in viewer program.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,9 +40,15 @@ std::vector<std::string> ListFolder(const std::string& folder);
 // A valid bottom-up BMP: `bits` 24 (no palette) or 8 (a 256-colour palette).
 Bytes MakeBmp(int width, int height, int bits = 24);
 
-// A stand-in for the viewer: not ELF, so its whole file is the archive's region, and free of
+// The smallest 64-bit ELF file of the given type (2 an executable, 3 a shared object or
+// position-independent executable, 1 an object file): its header and one loadable segment that
+// covers the whole file, `content` included, so that its image ends where the file ends.
+Bytes MakeElf(uint16_t type, std::string_view content);
+
+// A stand-in for the viewer: an ELF executable whose image holds the viewer's marker, free of
 // record markers.
-inline constexpr std::string_view kFakeViewer{"fake viewer program\n"};
+Bytes MakeFakeViewer();
+inline const Bytes kFakeViewer = MakeFakeViewer();
 
 // A small but complete book folder: settings, outline, pages in a subfolder, pictures.
 FolderFiles SampleFolder();

@@ -25,6 +25,9 @@ void PrintTo(const FolderWarning& c, std::ostream* os) {
 
 class FolderWarnings : public testing::TestWithParam<FolderWarning> {};
 
+// The sample folder's settings (ten lines) and an empty line; cases add sections from line 12.
+const std::string kSettings = testing_support::SampleFolder()["book.ini"] + "\r\n";
+
 TEST_P(FolderWarnings, AreReportedAndTheBookIsBuilt) {
   const FolderWarning& c = GetParam();
   testing_support::TempFolder folder;
@@ -45,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FolderWarnings,
     testing::Values(
         FolderWarning{"a byte-order mark",
-                      {{"book.ini", "\xEF\xBB\xBF[cSettings]\r\nhome=index.htm\r\n"}},
+                      {{"book.ini",
+                        "\xEF\xBB\xBF[cInfo]\r\ntitle=T\r\n[cSettings]\r\nDATA=1\r\n"
+                        "home=index.htm\r\n[PFiles]\r\nUseTOC=1\r\n"}},
                       {},
                       "book.ini:1: warning: the file begins with a UTF-8 byte-order mark; the "
                       "viewer then ignores the keys of its first section"},
@@ -68,7 +73,64 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {"splash/picture.bmp"},
                       "splash/seconds.txt: warning: there is no splash/picture.bmp, so the splash "
-                      "shows nothing"}));
+                      "shows nothing"},
+        FolderWarning{"an empty DATA",
+                      {{"book.ini",
+                        "[cSettings]\r\nDATA= \r\nhome=index.htm\r\n[PFiles]\r\n"
+                        "UseTOC=1\r\n"}},
+                      {},
+                      "book.ini:2: warning: [cSettings] DATA is empty or missing: the viewer then "
+                      "shows no toolbar buttons and opens no page"},
+        FolderWarning{"no DATA at all",
+                      {{"book.ini", "[cSettings]\r\nhome=index.htm\r\n[PFiles]\r\nUseTOC=1\r\n"}},
+                      {},
+                      "book.ini: warning: [cSettings] DATA is empty or missing: the viewer then "
+                      "shows no toolbar buttons and opens no page"},
+        FolderWarning{"a toc.txt the settings do not ask for",
+                      {{"book.ini", "[cSettings]\r\nDATA=1\r\n"}},
+                      {},
+                      "book.ini: warning: the folder has a toc.txt, but [PFiles] UseTOC is not "
+                      "switched on, so the viewer does not load the table of contents"},
+        FolderWarning{"a toc.txt switched off",
+                      {{"book.ini", "[cSettings]\r\nDATA=1\r\n[PFiles]\r\nUseTOC=0\r\n"}},
+                      {},
+                      "book.ini:4: warning: the folder has a toc.txt, but [PFiles] UseTOC is not "
+                      "switched on, so the viewer does not load the table of contents"},
+        FolderWarning{"a misspelt section",
+                      {{"book.ini", kSettings + "[cSetings]\r\nhome=index.htm\r\n"}},
+                      {},
+                      "book.ini:12: warning: the viewer reads no section [cSetings]; did you mean "
+                      "[cSettings]?"},
+        FolderWarning{"a section far from every known one",
+                      {{"book.ini", kSettings + "; the toolbar\r\n[Toolbar]\r\nBL1=Back\r\n"}},
+                      {},
+                      "book.ini:13: warning: the viewer reads no section [Toolbar]"},
+        FolderWarning{"a misspelt key, in any letter case",
+                      {{"book.ini", kSettings + "[CEVE]\r\nwidth=800\r\n  HIEGHT = 600\r\n"}},
+                      {},
+                      "book.ini:14: warning: the viewer reads no key 'HIEGHT' in [cEve]; did you "
+                      "mean 'height'?"},
+        FolderWarning{"a key far from every known one",
+                      {{"book.ini", kSettings + "[cInfo]\r\ntitle=T\r\npublisher=Me\r\n"}},
+                      {},
+                      "book.ini:14: warning: the viewer reads no key 'publisher' in [cInfo]"}));
+
+// Values the viewer takes as they stand give no message.
+TEST(FolderWarnings, NoneForValuesTheViewerTakes) {
+  testing_support::TempFolder folder;
+  testing_support::FolderFiles files = testing_support::SampleFolder();
+  files["book.ini"] +=
+      "[cTool]\r\nbgColor=$00FF0000\r\ntxColor= clbtntext \r\nBL10=Contents\r\n"
+      "buttonwidth=0x40\r\nbuttonheight=-5\r\nlogoURL=\r\n"
+      "[cEve]\r\nwidth=\r\nbookmark=1\r\n[search]\r\n5=Close\r\n"
+      "; comments and lines without a key are no keys\r\nnot a key\r\n";
+  testing_support::WriteFiles(folder / "book", files);
+  testing_support::WriteFile(folder / "viewer", testing_support::kFakeViewer);
+  const auto result = testing_support::RunBuilder(
+      {"build", folder / "book", "-o", folder / "b", "--viewer", folder / "viewer"});
+  EXPECT_EQ(result.code, kExitDone);
+  EXPECT_EQ(result.err, "");
+}
 
 }  // namespace
 }  // namespace ebook

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Resolution{kPage, "http://ebook/Pictures/a.png", LinkKind::kRecord, "PICTURES/A.PNG"},
         Resolution{kPage, "reading.htm?x=1#part", LinkKind::kRecord, "GUIDE/READING.HTM"},
         Resolution{kPage, "my%20page.htm", LinkKind::kRecord, "GUIDE/MY PAGE.HTM"},
-        Resolution{kPage, "my%41.htm", LinkKind::kRecord, "GUIDE/MY%41.HTM"},
+        Resolution{kPage, "my%41.htm", LinkKind::kRecord, "GUIDE/MYA.HTM"},
         Resolution{kPage, "sub\\a.htm", LinkKind::kRecord, "GUIDE/SUB/A.HTM"},
         Resolution{kPage, "pics/", LinkKind::kRecord, "GUIDE/PICS/"},
         Resolution{kPage, "caf\xC3\xA9.htm", LinkKind::kRecord, "GUIDE/CAF\xC3\xA9.HTM"},
@@ -131,6 +131,35 @@ TEST(LinkWarnings, NameThePageAndLineAndLetTheBookBeBuilt) {
             page + ":3: warning: the link 'missing.htm' names no file of the book\n" + page +
                 ":4: warning: the link '../../outside.png' leads outside the book\n" + page +
                 ":6: warning: the link '../toc.txt' names no file of the book\n");
+}
+
+// Links as documentation generators write them: escaped names, style sheets and scripts with a
+// version query, pages with anchors. Only the links that would fail in the viewer are warned of.
+TEST(LinkWarnings, ReadQueriesAnchorsAndEscapesAsTheViewerDoes) {
+  testing_support::TempFolder folder;
+  testing_support::FolderFiles files = testing_support::SampleFolder();
+  files["docs/caf\xC3\xA9.html"] = "caf\xC3\xA9";
+  files["docs/_static/basic.css"] = "p {}";
+  files["docs/search.html?q=word"] = "a page saved with its query";
+  files["docs/index.html"] =
+      "<link rel=stylesheet href=\"_static/basic.css?v=2.1\">\n"
+      "<a href=\"caf%C3%A9.html#menu\">caf\xC3\xA9</a> <a href=\"Caf\xC3\xA9.html\">raw</a>\n"
+      "<a href=\"search.html?q=word\">saved search</a>\n"
+      "<a href=\"search.html?q=other\">no such search</a>\n"
+      "<script src=\"_static/gone.js?v=2.1\"></script>\n"
+      "<a href=\"../guide/reading.htm#part?2\">anchor with a question mark</a>\n"
+      "<a href=\"caf%C3%A9.html%23menu\">escaped anchor</a>\n";
+  testing_support::WriteFiles(folder / "book", files);
+  testing_support::WriteFile(folder / "viewer", testing_support::kFakeViewer);
+
+  const auto result = testing_support::RunBuilder(
+      {"build", folder / "book", "-o", folder / "b", "--viewer", folder / "viewer"});
+  EXPECT_EQ(result.code, kExitDone);
+  const std::string page = folder / "book/docs/index.html";
+  EXPECT_EQ(result.err,
+            page + ":4: warning: the link 'search.html?q=other' names no file of the book\n" +
+                page + ":5: warning: the link '_static/gone.js?v=2.1' names no file of the book\n" +
+                page + ":7: warning: the link 'caf%C3%A9.html%23menu' names no file of the book\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "ebook-build/atomic_file.h"
 #include "ebook-build/book_archive.h"
+#include "ebook-build/viewer_program.h"
 #include "platform/os_files.h"
 #include "units/archive_image.h"
 #include "units/errors.h"
@@ -76,6 +77,8 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics) {
   Bytes book;
   if (!ReadWholeFile(viewer_path, book)) {
     diagnostics.error(viewer_path, "cannot read the viewer program (give it with --viewer)");
+  } else if (const auto problem = ViewerProgramProblem(book)) {
+    diagnostics.error(viewer_path, *problem);
   } else {
     CheckViewer(viewer_path, book, diagnostics);
   }

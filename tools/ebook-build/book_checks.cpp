@@ -1,6 +1,8 @@
 #include "ebook-build/book_checks.h"
 
 #include "ebook-build/page_links.h"
+#include "ebook-build/page_reference.h"
+#include "ebook-build/setting_checks.h"
 #include "ebook-build/setting_line.h"
 #include "settings/devo_settings.h"
 #include "settings/settings_text.h"
@@ -18,8 +20,16 @@ bool IsHtmlPage(std::string_view record_name) {
 
 }  // namespace
 
+bool FindsPage(const PageNames& pages, const std::vector<Bytes>& lookup_names) {
+  for (const Bytes& name : lookup_names) {
+    if (pages.count(name) > 0) return true;
+  }
+  return false;
+}
+
 bool NamesPage(const PageNames& pages, std::string_view reference) {
-  return pages.count(UpperAsciiLetters(reference)) > 0;
+  const PageReference split = SplitPageReference(reference);
+  return FindsPage(pages, LookupNames(UndoPercentEscapes(split.path), split.query));
 }
 
 void CheckSettings(const BookFolder& book, std::string_view settings_text, const PageNames& pages,
@@ -30,6 +40,8 @@ void CheckSettings(const BookFolder& book, std::string_view settings_text, const
                         "the file begins with a UTF-8 byte-order mark; the viewer then ignores "
                         "the keys of its first section");
   }
+  CheckSettingNames(path, settings_text, diagnostics);
+  CheckSettingValues(path, settings_text, diagnostics);
   const SettingsText settings(settings_text);
   const DevoSettingsValues values = ReadDevoSettings(settings);
   const Bytes home(TrimBlankAndControl(values.home));
@@ -40,6 +52,11 @@ void CheckSettings(const BookFolder& book, std::string_view settings_text, const
   if (values.UseTOC && !book.outline) {
     diagnostics.warning(path, SettingLine(settings_text, "PFiles", "UseTOC"),
                         "UseTOC asks for a table of contents, but the folder has no toc.txt");
+  }
+  if (!values.UseTOC && book.outline) {
+    diagnostics.warning(path, SettingLine(settings_text, "PFiles", "UseTOC"),
+                        "the folder has a toc.txt, but [PFiles] UseTOC is not switched on, so "
+                        "the viewer does not load the table of contents");
   }
   if (DataFlag(values.DATA, 16) == '1' && !book.logo) {
     diagnostics.warning(path, SettingLine(settings_text, "cSettings", "DATA"),
@@ -64,10 +81,12 @@ void CheckPageLinks(const PageFile& page, std::string_view content, const PageNa
     const ResolvedLink resolved = ResolvePageLink(page.record_name, link.target);
     if (resolved.kind == LinkKind::kOutside) {
       diagnostics.warning(page.file.disk_path, link.line,
-                          "the link '" + link.target + "' leads outside the book");
-    } else if (resolved.kind == LinkKind::kRecord && pages.count(resolved.record_name) == 0) {
+                          "the link '" + link.target + "' leads outside the book",
+                          "a link outside the book");
+    } else if (resolved.kind == LinkKind::kRecord && !FindsPage(pages, resolved.lookup_names)) {
       diagnostics.warning(page.file.disk_path, link.line,
-                          "the link '" + link.target + "' names no file of the book");
+                          "the link '" + link.target + "' names no file of the book",
+                          "a link to a missing file");
     }
   }
 }

@@ -16,11 +16,18 @@ namespace ebook {
 // Record names of the book's pages, for lookups as the viewer makes them.
 using PageNames = std::set<Bytes>;
 
-// True when the viewer's lookup (a-z upper-cased, then exact) finds `reference` among the pages.
+// True when the viewer's lookup (a-z upper-cased, then exact) finds one of the names, tried in
+// their order, among the pages.
+bool FindsPage(const PageNames& pages, const std::vector<Bytes>& lookup_names);
+
+// The same for a reference from the top of the book, as a table-of-contents entry or home: only
+// the page part counts (see page_reference.h), so "guide.htm#part" names GUIDE.HTM.
 bool NamesPage(const PageNames& pages, std::string_view reference);
 
-// An error for a [cSettings] home that names no page; warnings for settings that ask for files
-// the folder lacks and for a byte-order mark, which hides the file's first section from the viewer.
+// An error for a [cSettings] home that names no page and for values the viewer refuses; warnings
+// for settings that ask for files the folder lacks (or a toc.txt that they do not ask for), for
+// names the viewer does not read, for an empty DATA and for a byte-order mark, which hides the
+// file's first section from the viewer.
 void CheckSettings(const BookFolder& book, std::string_view settings_text, const PageNames& pages,
                    Diagnostics& diagnostics);
 

@@ -9,8 +9,8 @@
 namespace ebook {
 
 // One line per record in archive order: name, compressed size and inflated size, separated by
-// tabs. A size that cannot be had is "-" (and reported). False when something was reported as an
-// error.
+// tabs. A size that cannot be had is "-" (and reported). A file with no records carries no book,
+// which is an error. False when something was reported as an error.
 bool ListBook(const std::string& book, std::ostream& out, Diagnostics& diagnostics);
 
 // Every record inflates and is found by the viewer's lookup at its own place (a second record of

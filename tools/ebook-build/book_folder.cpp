@@ -5,7 +5,9 @@
 #include <map>
 #include <system_error>
 
+#include "ebook-build/ignore_patterns.h"
 #include "ebook-build/record_names.h"
+#include "platform/os_files.h"
 
 namespace ebook {
 
@@ -21,7 +23,8 @@ std::string JoinPath(const std::string& root, std::string_view relative) {
 
 // Files and folders below `root`, "/"-separated and sorted, without following links to folders.
 // An explicit stack keeps a deep tree from deepening the call stack.
-void ListFiles(const std::string& root, std::vector<std::string>& files, Diagnostics& diagnostics) {
+void ListFiles(const std::string& root, IgnorePatterns& ignore, std::vector<std::string>& files,
+               Diagnostics& diagnostics) {
   std::vector<std::string> folders{""};
   while (!folders.empty()) {
     const std::string folder = folders.back();
@@ -41,6 +44,9 @@ void ListFiles(const std::string& root, std::vector<std::string>& files, Diagnos
       std::error_code kind_error;
       const fs::file_status link_status = it->symlink_status(kind_error);
       const fs::file_status status = it->status(kind_error);
+      if (ignore.ignores(relative, fs::is_directory(link_status) || fs::is_directory(status))) {
+        continue;
+      }
       if (fs::is_directory(link_status)) {
         subfolders.push_back(relative);
       } else if (fs::is_regular_file(status)) {
@@ -121,8 +127,19 @@ BookFolder ScanBookFolder(const std::string& root, Diagnostics& diagnostics) {
     diagnostics.error(root, "not a folder");
     return book;
   }
+  IgnorePatterns ignore;
+  const std::string ignore_path = JoinPath(root, kIgnoreFile);
+  if (fs::exists(fs::symlink_status(ignore_path))) {
+    Bytes text;
+    if (ReadWholeFile(ignore_path, text)) {
+      ignore = IgnorePatterns(text, ignore_path, diagnostics);
+    } else {
+      diagnostics.error(ignore_path, "cannot read the file");
+    }
+  }
   std::vector<std::string> files;
-  ListFiles(root, files, diagnostics);
+  ListFiles(root, ignore, files, diagnostics);
+  ignore.ReportUnused(diagnostics);
 
   std::map<Bytes, std::string> first_path_of_name;
   for (const std::string& relative : files) {

@@ -50,7 +50,8 @@ struct BookFolder {
 
 // Walks the folder in sorted order. Reports names that cannot be stored, names that clash once
 // upper-cased, unknown files in the builder's own folders, entries that are neither files nor
-// folders, and a missing settings file. Names beginning with "." are skipped.
+// folders, and a missing settings file. Names beginning with "." are skipped, and so is whatever
+// the folder's ignore file (.ebookignore, see ignore_patterns.h) names.
 BookFolder ScanBookFolder(const std::string& root, Diagnostics& diagnostics);
 
 }  // namespace ebook

@@ -16,7 +16,9 @@ bool ListBook(const std::string& book, std::ostream& out, Diagnostics& diagnosti
   }
   RecordWalk walk(image);
   WalkedRecord record;
+  size_t count = 0;
   while (walk.next(record)) {
+    ++count;
     const Bytes name(record.name);
     out << name << '\t';
     const auto where = image.locate(name);
@@ -35,6 +37,7 @@ bool ListBook(const std::string& book, std::ostream& out, Diagnostics& diagnosti
       diagnostics.error(book, "the record '" + name + "' does not inflate: " + error.what());
     }
   }
+  if (count == 0) diagnostics.error(book, "carries no book: no records follow the program");
   return diagnostics.error_count() == errors_before;
 }
 

@@ -1,6 +1,7 @@
 #include <set>
 
 #include "controls/toc_stream.h"
+#include "ebook-build/book_checks.h"
 #include "ebook-build/book_commands.h"
 #include "units/archive_format.h"
 #include "units/errors.h"
@@ -49,8 +50,7 @@ void CheckTocPages(const std::string& book, const ArchiveImage& image, const std
     for (const auto& child : node->children) pending.push_back(child.get());
     const std::optional<Bytes> page = TocPageName(node->data);
     if (!page) continue;
-    const Bytes wanted = UpperAsciiLetters(TrimBlankAndControl(*page));
-    if (names.count(wanted) == 0) {
+    if (!NamesPage(names, TrimBlankAndControl(*page))) {
       diagnostics.warning(book, "the table of contents entry '" + node->caption +
                                     "' names the page '" + *page + "', which is not in the book");
     }

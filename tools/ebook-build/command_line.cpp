@@ -1,5 +1,6 @@
 #include "ebook-build/command_line.h"
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 
@@ -16,7 +17,7 @@ namespace ebook {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ebook-build build <folder> -o <book> [--viewer <program>]\n"
+    "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--verbose]\n"
     "       ebook-build list <book>\n"
     "       ebook-build verify <book>\n"
     "       ebook-build extract <book> <folder>\n"
@@ -25,7 +26,9 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "\n"
     "  build    turn a book folder into a book: a copy of the viewer with the folder's\n"
-    "           archive appended (the viewer defaults to 'ebook' beside ebook-build)\n"
+    "           archive appended (the viewer defaults to 'ebook' beside ebook-build);\n"
+    "           ends with a summary line; of each kind of warning the first 20 are\n"
+    "           shown, and --verbose shows them all\n"
     "  list     one line per record: name, compressed size, inflated size\n"
     "  verify   check that every record inflates and is found by the viewer's lookup\n"
     "  extract  write every record of a book below a folder\n"
@@ -41,6 +44,7 @@ struct Parsed {
   std::vector<std::string> operands;
   std::optional<std::string> output;
   std::optional<std::string> viewer;
+  bool verbose = false;
 };
 
 Parsed Parse(const std::vector<std::string>& args) {
@@ -56,6 +60,8 @@ Parsed Parse(const std::vector<std::string>& args) {
       std::optional<std::string>& slot = arg == "--viewer" ? parsed.viewer : parsed.output;
       if (slot) throw UsageError{arg + " given twice"};
       slot = args[++i];
+    } else if (!options_end && arg == "--verbose") {
+      parsed.verbose = true;
     } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
       throw UsageError{"unknown option " + arg};
     } else {
@@ -73,7 +79,9 @@ void ExpectOperands(const Parsed& parsed, size_t count) {
 }
 
 void ExpectNoBuildOptions(const Parsed& parsed) {
-  if (parsed.output || parsed.viewer) throw UsageError{"-o and --viewer belong to build"};
+  if (parsed.output || parsed.viewer || parsed.verbose) {
+    throw UsageError{"-o, --viewer and --verbose belong to build"};
+  }
 }
 
 int RunCommand(const Parsed& parsed, std::ostream& out, Diagnostics& diagnostics) {
@@ -117,8 +125,10 @@ int RunEbookBuild(const std::vector<std::string>& args, std::ostream& out, std::
   }
   Diagnostics diagnostics;
   int code = kExitDone;
+  Parsed parsed;
   try {
-    code = RunCommand(Parse(args), out, diagnostics);
+    parsed = Parse(args);
+    code = RunCommand(parsed, out, diagnostics);
   } catch (const UsageError& usage) {
     err << "ebook-build: " << usage.text << '\n' << kUsage;
     return kExitUsage;
@@ -127,9 +137,13 @@ int RunEbookBuild(const std::vector<std::string>& args, std::ostream& out, std::
     diagnostics.error(args.size() > 1 ? args[1] : args.front(), failure.what());
     code = kExitBookErrors;
   }
-  for (const Diagnostic& diagnostic : diagnostics.all())
-    err << FormatDiagnostic(diagnostic) << '\n';
+  const bool build = parsed.command == "build" && parsed.output;
+  size_t hidden = 0;
+  const size_t per_kind = build && !parsed.verbose ? kShownWarningsOfAKind : SIZE_MAX;
+  for (const Diagnostic* diagnostic : DiagnosticsToShow(diagnostics, per_kind, hidden))
+    err << FormatDiagnostic(*diagnostic) << '\n';
   if (code == kExitDone && diagnostics.has_errors()) code = kExitBookErrors;
+  if (build) out << BuildSummary(*parsed.output, code == kExitDone, diagnostics, hidden) << '\n';
   return code;
 }
 

@@ -1,5 +1,7 @@
 #include "ebook-build/diagnostics.h"
 
+#include <map>
+
 namespace ebook {
 
 std::string FormatDiagnostic(const Diagnostic& diagnostic) {
@@ -11,12 +13,48 @@ std::string FormatDiagnostic(const Diagnostic& diagnostic) {
 }
 
 void Diagnostics::error(const std::string& path, int line, const std::string& text) {
-  all_.push_back({Severity::kError, path, line, text});
+  all_.push_back({Severity::kError, path, line, text, {}});
   ++error_count_;
 }
 
-void Diagnostics::warning(const std::string& path, int line, const std::string& text) {
-  all_.push_back({Severity::kWarning, path, line, text});
+void Diagnostics::warning(const std::string& path, int line, const std::string& text,
+                          const std::string& kind) {
+  all_.push_back({Severity::kWarning, path, line, text, kind.empty() ? text : kind});
+}
+
+std::vector<const Diagnostic*> DiagnosticsToShow(const Diagnostics& diagnostics, size_t per_kind,
+                                                 size_t& hidden) {
+  std::vector<const Diagnostic*> shown;
+  std::map<std::string, size_t> seen;
+  hidden = 0;
+  for (const Diagnostic& diagnostic : diagnostics.all()) {
+    if (diagnostic.severity == Severity::kWarning && ++seen[diagnostic.kind] > per_kind) {
+      ++hidden;
+      continue;
+    }
+    shown.push_back(&diagnostic);
+  }
+  return shown;
+}
+
+namespace {
+
+std::string Counted(size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string BuildSummary(const std::string& output, bool written, const Diagnostics& diagnostics,
+                         size_t hidden) {
+  std::string line = output + (written ? ": built, " : ": nothing written, ") +
+                     Counted(diagnostics.error_count(), "error") + ", " +
+                     Counted(diagnostics.warning_count(), "warning");
+  if (hidden > 0) {
+    line += " (" + std::to_string(hidden) + " not shown, past the first " +
+            std::to_string(kShownWarningsOfAKind) + " of their kind; --verbose shows all)";
+  }
+  return line;
 }
 
 }  // namespace ebook

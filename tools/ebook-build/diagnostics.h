@@ -14,6 +14,8 @@ struct Diagnostic {
   std::string path;
   int line = 0;  // 1-based; 0 when the message is about the file as a whole
   std::string text;
+  // Warnings of one kind are shown up to a bound; empty: the text is its own kind.
+  std::string kind;
 };
 
 // "path:line: error: text", or "path: error: text" when there is no line.
@@ -23,7 +25,8 @@ class Diagnostics {
  public:
   void error(const std::string& path, int line, const std::string& text);
   void error(const std::string& path, const std::string& text) { error(path, 0, text); }
-  void warning(const std::string& path, int line, const std::string& text);
+  void warning(const std::string& path, int line, const std::string& text,
+               const std::string& kind = {});
   void warning(const std::string& path, const std::string& text) { warning(path, 0, text); }
 
   bool has_errors() const { return error_count_ > 0; }
@@ -36,5 +39,18 @@ class Diagnostics {
   std::vector<Diagnostic> all_;
   size_t error_count_ = 0;
 };
+
+// How many warnings of one kind a build shows unless asked for all of them: enough to see what is
+// wrong, few enough that a generator's repeated mistake does not bury the rest.
+inline constexpr size_t kShownWarningsOfAKind = 20;
+
+// The diagnostics to print, in their order: every error, and of the warnings of each kind the
+// first `per_kind`. `hidden` is set to the number of warnings left out.
+std::vector<const Diagnostic*> DiagnosticsToShow(const Diagnostics& diagnostics, size_t per_kind,
+                                                 size_t& hidden);
+
+// The line that ends a build: what was written and how many errors and warnings there were.
+std::string BuildSummary(const std::string& output, bool written, const Diagnostics& diagnostics,
+                         size_t hidden);
 
 }  // namespace ebook

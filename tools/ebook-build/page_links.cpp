@@ -1,5 +1,7 @@
 #include "ebook-build/page_links.h"
 
+#include "ebook-build/page_reference.h"
+
 namespace ebook {
 
 namespace {
@@ -84,17 +86,11 @@ size_t ReadAttributes(std::string_view html, size_t at, LineCounter& lines,
   return n;
 }
 
-// "%20" as a blank, the only escape the viewer undoes, and "\\" as "/", as the engine turns it.
-Bytes ViewerPath(std::string_view link) {
-  Bytes out;
-  out.reserve(link.size());
-  for (size_t at = 0; at < link.size(); ++at) {
-    if (link.substr(at, 3) == "%20") {
-      out += ' ';
-      at += 2;
-    } else {
-      out += link[at] == '\\' ? '/' : link[at];
-    }
+// "\\" as "/", as the engine turns it in the path of a web address.
+Bytes WithSlashes(std::string_view path) {
+  Bytes out(path);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
   }
   return out;
 }
@@ -134,22 +130,23 @@ ResolvedLink ResolvePageLink(std::string_view page_record_name, std::string_view
   std::string_view link = TrimBlankAndControl(target);
   if (link.empty() || link.front() == '#') return {};
   if (UpperAsciiLetters(link).find("#DO#") != Bytes::npos) return {};
-  Bytes path;
+  std::string_view address;
   bool from_top = false;
   const size_t colon = link.find(':');
   const size_t scheme_end =
       link.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-");
   if (colon != std::string_view::npos && colon == scheme_end && colon > 0 && IsLetter(link[0])) {
     if (!StartsWithNoCase(link, 0, "http://ebook/")) return {};
-    path = Bytes(link.substr(13));
+    address = link.substr(13);
     from_top = true;
   } else if (link.substr(0, 2) == "//" || link.substr(0, 2) == "\\\\") {
     return {};  // another host
   } else {
-    path = Bytes(link);
+    address = link;
   }
-  path = ViewerPath(std::string_view(path).substr(0, path.find_first_of("?#")));
-  if (path.empty()) return {};  // the page itself, with a query
+  const PageReference reference = SplitPageReference(address);
+  const Bytes path = UndoPercentEscapes(WithSlashes(reference.path));
+  if (path.empty()) return {};  // the page itself, with a query or an anchor
   if (path.front() == '/') from_top = true;
 
   std::vector<std::string_view> pieces;
@@ -162,7 +159,7 @@ ResolvedLink ResolvePageLink(std::string_view page_record_name, std::string_view
     rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
     if (piece.empty() || piece == ".") continue;
     if (piece == "..") {
-      if (pieces.empty()) return {LinkKind::kOutside, {}};
+      if (pieces.empty()) return {LinkKind::kOutside, {}, {}};
       pieces.pop_back();
       continue;
     }
@@ -175,7 +172,7 @@ ResolvedLink ResolvePageLink(std::string_view page_record_name, std::string_view
   }
   // A link to a folder names no record.
   if (path.back() == '/') name += '/';
-  return {LinkKind::kRecord, UpperAsciiLetters(name)};
+  return {LinkKind::kRecord, UpperAsciiLetters(name), LookupNames(name, reference.query)};
 }
 
 }  // namespace ebook

@@ -26,12 +26,14 @@ enum class LinkKind {
 
 struct ResolvedLink {
   LinkKind kind = LinkKind::kIgnored;
-  Bytes record_name;
+  Bytes record_name;                // without the query
+  std::vector<Bytes> lookup_names;  // what the viewer asks for, in order (see page_reference.h)
 };
 
-// Resolves `target` against the folder of the page `page_record_name`: "?query" and "#fragment"
-// are cut off, "%20" becomes a blank, "\" a "/", "." and ".." pieces are applied, and the result is
-// upper-cased (a-z) as the viewer's lookup does. "http://ebook/..." names a record from the top.
+// Resolves `target` against the folder of the page `page_record_name`: the anchor and the query
+// are split off (see page_reference.h), "\" becomes "/", percent escapes are undone, "." and ".."
+// pieces are applied, and the result is upper-cased (a-z) as the viewer's lookup does.
+// "http://ebook/..." names a record from the top.
 ResolvedLink ResolvePageLink(std::string_view page_record_name, std::string_view target);
 
 }  // namespace ebook
