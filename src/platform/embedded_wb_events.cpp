@@ -57,10 +57,13 @@ bool TEmbeddedWB::HostMayNavigate(const QString& url, NavigationOrigin::Kind ori
 // The engine offers new documents only. The host's own loads, which it calls typed, were asked
 // about before they reached it; every other request here is the engine's own step (a redirect, a
 // history step, a reload) or a load that no page script reported: none of them is a page's own.
-bool TEmbeddedWB::NavigationRequested(const QUrl& url, int type, bool) {
+bool TEmbeddedWB::NavigationRequested(const QUrl& url, int type, bool main_frame) {
   if (!OnBeforeNavigate2 || type == QWebEnginePage::NavigationTypeTyped) return true;
   NavigationOrigin origin;
   origin.kind = NavigationOrigin::Kind::kEngine;
+  // Links in frames and frames' own loads stay in their frames.
+  origin.replaces_page = main_frame && (type == QWebEnginePage::NavigationTypeLinkClicked ||
+                                        type == QWebEnginePage::NavigationTypeFormSubmitted);
   bool cancel = false;
   OnBeforeNavigate2(HandlerAddress(url.toString()), origin, cancel);
   return !cancel;
@@ -92,6 +95,10 @@ void TEmbeddedWB::ShowFindDialog() {
   if (!has_document_) return;
   if (find_dialog_ == nullptr) find_dialog_ = new FindDialog(page_, this);
   find_dialog_->Open();
+}
+
+void TEmbeddedWB::HighlightText(const QString& text) {
+  if (has_document_) page_->findText(text);
 }
 
 void TEmbeddedWB::ShowPrintPreview() {

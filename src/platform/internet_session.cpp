@@ -3,6 +3,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "platform/own_page_handler.h"
 #include "platform/page_address.h"
 #include "platform/page_request_interceptor.h"
 #include "platform/page_scheme_handler.h"
@@ -32,6 +33,7 @@ InternetSession::InternetSession()
 InternetSession::~InternetSession() {
   profile_->setUrlRequestInterceptor(nullptr);
   if (handler_) profile_->removeUrlSchemeHandler(handler_.get());
+  if (own_pages_) profile_->removeUrlSchemeHandler(own_pages_.get());
   delete profile_;
 }
 
@@ -56,10 +58,27 @@ void InternetSession::UnregisterNameSpace(const TeProtocolFactory& factory,
 void InternetSession::SetFirstPage(const std::string& address) {
   first_page_ = address;
   if (handler_) handler_->set_first_page(address);
+  if (own_pages_) own_pages_->set_first_page(address);
 }
 
 void InternetSession::SetPageFolder(const std::string& folder) {
   interceptor_->set_page_folder(folder);
+  if (!own_pages_) {
+    own_pages_ = std::make_unique<OwnPageHandler>();
+    own_pages_->set_first_page(first_page_);
+    profile_->installUrlSchemeHandler(kOwnPageScheme, own_pages_.get());
+  }
+  own_pages_->set_page_folder(folder);
+}
+
+void InternetSession::SetSkippedPages(const std::vector<SkippedRecord>& skipped) {
+  if (own_pages_) own_pages_->set_skipped(skipped);
+}
+
+bool InternetSession::IsOwnPage(const QUrl& engine_url) const {
+  if (engine_url.scheme() == QLatin1String(kOwnPageScheme)) return true;
+  return handler_ && engine_url.scheme() == QLatin1String(kPageScheme) &&
+         handler_->AnswersWithOwnPage(engine_url);
 }
 
 }  // namespace ebook

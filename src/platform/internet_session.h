@@ -6,8 +6,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
+#include <QUrl>
+
+#include "units/skipped_records.h"
 
 class QWebEngineProfile;
 
@@ -16,6 +20,7 @@ namespace ebook {
 class TeProtocolFactory;
 class PageRequestInterceptor;
 class PageSchemeHandler;
+class OwnPageHandler;
 
 class InternetSession {
  public:
@@ -38,13 +43,21 @@ class InternetSession {
   // be read.
   void SetFirstPage(const std::string& address);
 
-  // Extraction: file links inside `folder` that differ from a file only in letter case open it.
+  // Extraction: file links inside `folder` that differ from a file only in letter case open it, and
+  // a frame that asks for a file the folder does not hold shows the viewer's own page instead,
+  // which says why (`SetSkippedPages`: the records that extraction left out).
   void SetPageFolder(const std::string& folder);
+  void SetSkippedPages(const std::vector<SkippedRecord>& skipped);
+
+  // Whether the document at this address (as the engine loads it) is the viewer's own page in
+  // place of a page of the book.
+  bool IsOwnPage(const QUrl& engine_url) const;
 
  private:
   QWebEngineProfile* profile_ = nullptr;
   std::unique_ptr<PageRequestInterceptor> interceptor_;
   std::unique_ptr<PageSchemeHandler> handler_;
+  std::unique_ptr<OwnPageHandler> own_pages_;
   const TeProtocolFactory* registered_factory_ = nullptr;
   std::string first_page_;
 };

@@ -1,5 +1,6 @@
 #include "platform/page_address.h"
 
+#include <QFile>
 #include <QWebEngineUrlScheme>
 
 #include "units/byte_text.h"
@@ -30,6 +31,12 @@ void RegisterPageScheme() {
   // Pages fetch their style sheets, pictures and scripts from their own origin.
   scheme.setFlags(QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
+  // Stands where a file of the page folder is missing; its link back into the book is a file.
+  QWebEngineUrlScheme own_page(kOwnPageScheme);
+  own_page.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  own_page.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+  own_page.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+  QWebEngineUrlScheme::registerScheme(own_page);
 }
 
 std::string UndoNonAsciiEscapes(std::string_view encoded) {
@@ -73,31 +80,33 @@ QByteArray BookFormBytes(const QUrl& url) {
 QString ReportedAddress(const QUrl& url) {
   if (url.isEmpty()) return {};
   if (url.scheme() == QLatin1String(kPageScheme)) return QString::fromUtf8(BookFormBytes(url));
+  if (url.scheme() == QLatin1String(kOwnPageScheme)) return FileUrlOf(url).toString();
   return url.toString();
 }
 
-std::string_view MimeTypeForName(std::string_view name) {
-  const Bytes extension = LowerAsciiLetters(RecordExtension(name));
-  struct Type {
-    std::string_view extension;
-    std::string_view mime;
-  };
-  static constexpr Type kTypes[] = {{".htm", "text/html"},
-                                    {".html", "text/html"},
-                                    {".txt", "text/plain"},
-                                    {".css", "text/css"},
-                                    {".js", "application/javascript"},
-                                    {".png", "image/png"},
-                                    {".jpg", "image/jpeg"},
-                                    {".jpeg", "image/jpeg"},
-                                    {".gif", "image/gif"},
-                                    {".bmp", "image/bmp"},
-                                    {".svg", "image/svg+xml"},
-                                    {".ico", "image/x-icon"},
-                                    {".webp", "image/webp"}};
-  for (const Type& type : kTypes)
-    if (extension == type.extension) return type.mime;
-  return "application/octet-stream";
+QUrl LocalPageUrl(const QByteArray& path) {
+  const qsizetype anchor = path.indexOf('#');
+  const QByteArray before_anchor = anchor < 0 ? path : path.left(anchor);
+  const qsizetype query = before_anchor.indexOf('?');
+  QUrl url =
+      QUrl::fromLocalFile(QFile::decodeName(query < 0 ? before_anchor : before_anchor.left(query)));
+  if (query >= 0) url.setQuery(QString::fromUtf8(before_anchor.mid(query + 1)));
+  if (anchor >= 0) url.setFragment(QString::fromUtf8(path.mid(anchor + 1)));
+  return url;
+}
+
+QUrl OwnPageUrlOf(const QUrl& file_url) {
+  QUrl own = file_url;
+  own.setScheme(QString::fromLatin1(kOwnPageScheme));
+  own.setHost(QStringLiteral("ebook"));
+  return own;
+}
+
+QUrl FileUrlOf(const QUrl& own_page_url) {
+  QUrl file = own_page_url;
+  file.setScheme(QStringLiteral("file"));
+  file.setHost(QString());
+  return file;
 }
 
 }  // namespace ebook

@@ -14,7 +14,11 @@ namespace ebook {
 // Pages claimed from http://ebook/ are loaded as <kPageScheme>://ebook/...
 inline constexpr char kPageScheme[] = "ebook-page";
 
-// Registers the internal scheme with the engine: standard syntax with a host, not local (the
+// The viewer's own page for a file that the extracted page folder does not hold is loaded as
+// <kOwnPageScheme>://ebook<the file's path>, with the file address's query and anchor.
+inline constexpr char kOwnPageScheme[] = "ebook-own-page";
+
+// Registers the internal schemes with the engine: standard syntax with a host, not local (the
 // engine refuses a redirect from http to a local scheme). Must run before QApplication.
 void RegisterPageScheme();
 
@@ -28,11 +32,16 @@ bool IsBookPageUrl(const QUrl& url);
 // http://ebook/ form (non-ASCII escapes undone). Other addresses pass unchanged.
 QUrl EngineFormOf(const QUrl& url);
 QByteArray BookFormBytes(const QUrl& url);
-// What the browser reports as an address: the http://ebook/ form for book pages, the address as
-// it stands for everything else; empty for no address.
+// What the browser reports as an address: the http://ebook/ form for book pages, the file's
+// address for the viewer's own page in place of a file, the address as it stands for everything
+// else; empty for no address.
 QString ReportedAddress(const QUrl& url);
 
-// The reply type of a page by the extension of its name.
-std::string_view MimeTypeForName(std::string_view name);
+// A file of the page folder as a file address, from the form that BaseURL + a page name gives: a
+// path, then maybe a query ("?") and an anchor ("#"), neither of which is part of the file's name.
+QUrl LocalPageUrl(const QByteArray& path);
+// A file address and the address of the viewer's own page in its place, both ways.
+QUrl OwnPageUrlOf(const QUrl& file_url);
+QUrl FileUrlOf(const QUrl& own_page_url);
 
 }  // namespace ebook

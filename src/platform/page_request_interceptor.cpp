@@ -26,7 +26,12 @@ void PageRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (!local.starts_with(page_folder_) || QFileInfo::exists(url.toLocalFile())) return;
   const std::optional<std::string> found =
       FindPathIgnoringCase(page_folder_, std::string_view(local).substr(page_folder_.size()));
-  if (!found || *found == local) return;
+  if (!found) {
+    // The folder lacks the file: a frame shows the viewer's own page there, not the engine's.
+    if (document) info.redirect(OwnPageUrlOf(url));
+    return;
+  }
+  if (*found == local) return;
   QUrl target = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(*found)));
   target.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
   target.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);

@@ -6,6 +6,7 @@
 #include <QWebEngineUrlRequestJob>
 
 #include "platform/page_address.h"
+#include "platform/page_content_type.h"
 #include "platform/page_request_interceptor.h"
 #include "protocol/te_protocol.h"
 #include "protocol/unreadable_page.h"
@@ -40,8 +41,10 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const HRESULT started = protocol->Start(address.toStdU16String(), sink);
   if (started != S_OK || sink->result() != S_OK) {
     protocol->Terminate();
+    const std::string name = TeProtocol::PageNameOf(Utf16ToBytes(address.toStdU16String()));
+    // Only the book's own records can fail to be read, so this stays as small as the book.
+    if (sink->result() != INET_E_RESOURCE_NOT_FOUND) unreadable_.insert(name);
     if (requests_ && requests_->TakeDocumentRequest(job->requestUrl())) {
-      const std::string name = TeProtocol::PageNameOf(Utf16ToBytes(address.toStdU16String()));
       const std::string reason = sink->text().empty() ? "it cannot be read" : sink->text();
       const bool first_page_asked = TeProtocol::PageNameOf(first_page_) == name;
       auto* reply = new QBuffer(job);
@@ -66,11 +69,18 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   }
   protocol->Terminate();
 
-  const QByteArray path = job->requestUrl().path(QUrl::FullyDecoded).toUtf8();
-  const std::string_view mime = MimeTypeForName(std::string_view(path.constData(), path.size()));
+  // The path holds neither the query nor the anchor.
+  const QByteArray type = PageContentType(job->requestUrl().path(QUrl::FullyDecoded), page);
   auto* reply = new QBuffer(job);
   reply->setData(page);
-  job->reply(QByteArray(mime.data(), static_cast<qsizetype>(mime.size())), reply);
+  job->reply(type, reply);
+}
+
+bool PageSchemeHandler::AnswersWithOwnPage(const QUrl& engine_url) const {
+  const std::string address = BookFormBytes(engine_url).toStdString();
+  if (!TeProtocol::Claims(address)) return false;
+  return !TeProtocol::HeldRecordOf(address) ||
+         unreadable_.count(TeProtocol::PageNameOf(address)) > 0;
 }
 
 }  // namespace ebook

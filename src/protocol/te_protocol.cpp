@@ -53,6 +53,8 @@ std::string TeProtocol::PageNameOf(const std::string& url) {
   const size_t host = url.find("ebook");
   const size_t begin = host == std::string::npos ? 5 : host + 6;
   std::string name = begin < url.size() ? url.substr(begin) : std::string();
+  // The anchor belongs to the page on screen, never to the record.
+  name = name.substr(0, name.find('#'));
   std::string out;
   out.reserve(name.size());
   for (size_t i = 0; i < name.size(); ++i) {
@@ -64,6 +66,13 @@ std::string TeProtocol::PageNameOf(const std::string& url) {
     }
   }
   return out;
+}
+
+std::vector<std::string> TeProtocol::RecordNamesOf(const std::string& url) {
+  std::vector<std::string> names{PageNameOf(url)};
+  const size_t query = names.front().find('?');
+  if (query != std::string::npos) names.push_back(names.front().substr(0, query));
+  return names;
 }
 
 HRESULT TeProtocol::QueryInterface(const Guid& iid) const {
@@ -83,7 +92,10 @@ HRESULT TeProtocol::Start(std::u16string_view url, std::shared_ptr<IInternetProt
   HRESULT failure = S_OK;
   std::string text;
   try {
-    LoadPage();
+    if (!LoadPage()) {
+      failure = INET_E_RESOURCE_NOT_FOUND;
+      text = "it is not in the book";
+    }
   } catch (const std::bad_alloc&) {
     failure = E_OUTOFMEMORY;
     text = "there is not enough memory for it";
@@ -111,13 +123,23 @@ HRESULT TeProtocol::Start(std::u16string_view url, std::shared_ptr<IInternetProt
   return S_OK;
 }
 
-void TeProtocol::LoadPage() {
+std::optional<std::string> TeProtocol::HeldRecordOf(const std::string& url) {
+  if (ExeImage().empty()) LoadExeImage();
+  for (std::string& name : RecordNamesOf(url))
+    if (ExeImage().locate(name)) return std::move(name);
+  return std::nullopt;
+}
+
+bool TeProtocol::LoadPage() {
+  const std::optional<std::string> held = HeldRecordOf(FUrl);
+  if (!held) return false;
   Bytes page;
-  GetRecord(PageNameOf(FUrl), page);
+  GetRecord(*held, page);
   auto stream = std::make_unique<MemoryStream>();
   StringToStream(page, *stream);
   FDataSize = static_cast<int32_t>(stream->size());
   FStream = std::move(stream);
+  return true;
 }
 
 HRESULT TeProtocol::Read(void* buffer, uint32_t size, uint32_t* read) {

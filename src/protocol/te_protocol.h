@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "internet_protocol.h"
 #include "units/memory_stream.h"
@@ -25,8 +27,15 @@ class TeProtocol final : public IInternetProtocol {
   HRESULT LockRequest() override { return S_OK; }
   HRESULT UnlockRequest() override { return S_OK; }
 
-  // The record name a URL asks for: after "ebook" and one more character, "%20" as blanks.
+  // The record name a URL asks for: after "ebook" and one more character, up to an anchor ("#"),
+  // "%20" as blanks. A query stays in it.
   static std::string PageNameOf(const std::string& url);
+  // The records that may answer the URL, in the order they are looked up: the name with its query
+  // (a book may hold such a record), then the name without it.
+  static std::vector<std::string> RecordNamesOf(const std::string& url);
+  // The first of those records that the book holds, looked up without inflating it; none when the
+  // page is not in the book.
+  static std::optional<std::string> HeldRecordOf(const std::string& url);
   // Whether the URL (any letter case) begins with "http://ebook/".
   static bool Claims(const std::string& url);
 
@@ -35,7 +44,8 @@ class TeProtocol final : public IInternetProtocol {
   bool holds_stream() const { return FStream != nullptr; }
 
  private:
-  void LoadPage();
+  // False when the book holds none of the records the URL names.
+  bool LoadPage();
 
   std::string FUrl;
   int32_t FBytesRead = 0;

@@ -45,9 +45,7 @@ std::string UnreadablePageHtml(std::string_view name, std::string_view reason,
       "<style>body{font-family:sans-serif;margin:2em;max-width:40em;line-height:1.4}"
       "h1{font-size:1.4em}code{word-break:break-all}</style></head><body>\n"
       "<h1>This page cannot be shown</h1>\n<p>The page <code>" +
-      EscapeHtml(name) + "</code> of this book cannot be read: " + EscapeHtml(reason) +
-      ".</p>\n<p>The book file is damaged or incomplete: copy or download it again, or ask its "
-      "author for a new copy.</p>\n";
+      EscapeHtml(name) + "</code> cannot be shown: " + EscapeHtml(reason) + ".</p>\n";
   if (!first_page.empty()) {
     html += "<p><a href=\"" + EscapeHtml(first_page) + "\">Go to the book's first page</a></p>\n";
   }

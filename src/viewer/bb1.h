@@ -80,6 +80,8 @@ class TBB1 : public QWidget {
   void Edit1KeyPress(char& key);
   void Button2Click();
   void SearchTreeClick();
+  // Enter or Return on a result opens it, as a click does; `key` (a Qt::Key) becomes 0 then.
+  void SearchTreeKeyDown(int& key);
   void SpeedButton7Click();
   void SpeedButton8Click();
   void SpeedButton9Click();
@@ -127,6 +129,9 @@ class TBB1 : public QWidget {
   bool FirstDocumentComplete = false;
   Bytes BaseURL;
   Bytes BookmarkURL;
+  // The last of the book's own pages that completed on screen: the bookmark when the page on
+  // screen at closing is none of them.
+  Bytes LastBookPage;
   InternetSession& session() { return *session_; }
 
  signals:
@@ -152,9 +157,16 @@ class TBB1 : public QWidget {
   void BindSearch();
   void BindCommands();
   void BindPrint();
+  // The viewer's own keys (bb1_keys.cpp).
+  void BindKeys();
+  void FindAgain();
+  void Zoom(int direction);
   void EndSearch();
+  void HighlightSearchedText();
   void RunPageCommand(int command, const Bytes& argument);
   bool IsBookPageAddress(const QString& address) const;
+  // Whether the page on screen is one of the book's own, not the viewer's page in place of one.
+  bool ShowsBookPage() const;
   CommandOrigin CommandOriginOf(const NavigationOrigin& origin) const;
   // Toolbar, navigation and table of contents: their event bindings.
   void BindToolbar();
@@ -193,6 +205,11 @@ class TBB1 : public QWidget {
   Qt::WindowStates initial_state_ = Qt::WindowNoState;
   // Search: the search of all pages under way (a child of the window); nullptr when none.
   SearchRun* search_run_ = nullptr;
+  // The text of the search whose results are listed, and the one to mark on the page that a
+  // result is opening, with the loads started since that result was opened.
+  QString results_text_;
+  QString highlight_text_;
+  int highlight_loads_ = 0;
   friend class SearchRun;
 };
 

@@ -102,6 +102,7 @@ void TBB1::BuildControls() {
   BindSearch();
   BindCommands();
   BindPrint();
+  BindKeys();
 }
 
 void TBB1::BuildToolbar() {

@@ -38,10 +38,15 @@ void TBB1::FormClose() {
 }
 
 // The window must close even when the store cannot be written; the reader is told on stderr. A
-// command link is never stored: the page before it is.
+// command link is never stored: the page before it is. Only the book's own pages are stored, so
+// that the book always reopens on one of them: an address outside the book, or the viewer's page
+// in place of a missing or unreadable one, leaves the last own page of the run (and without one,
+// the bookmark as it was).
 void TBB1::bookmarkLAST() {
   const std::string key = BookmarkKey();
-  const Bytes address(WithoutCommand(TextBytes(webbrowser1->LocationURL())));
+  const Bytes address =
+      ShowsBookPage() ? Bytes(WithoutCommand(TextBytes(webbrowser1->LocationURL()))) : LastBookPage;
+  if (address.empty()) return;
   if (!WriteUserString(key, kBookmarkValueName, BookText(address)))
     std::fprintf(stderr, "ebook: the bookmark could not be written to %s\n",
                  UserStorePath(key).toLocal8Bit().constData());
@@ -80,6 +85,11 @@ void TBB1::OpenPageURL(const Bytes& url, bool outside) {
   } else {
     webbrowser1->Navigate(BookText(url), origin);
   }
+}
+
+bool TBB1::ShowsBookPage() const {
+  return webbrowser1 && IsBookPageAddress(webbrowser1->LocationURL()) &&
+         !webbrowser1->ShowsOwnPage();
 }
 
 void TBB1::UIActivateDocument() {

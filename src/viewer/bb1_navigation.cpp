@@ -3,6 +3,8 @@
 // browser's command-state and document-complete events.
 #include "settings/devo_settings.h"
 #include "viewer/bb1.h"
+#include "viewer/qt_text.h"
+#include "viewer/rules/command_link.h"
 #include "viewer/rules/navigation_rules.h"
 
 namespace ebook {
@@ -108,6 +110,7 @@ void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
 }
 
 void TBB1::webbrowser1DocumentComplete() {
+  if (ShowsBookPage()) LastBookPage = WithoutCommand(TextBytes(webbrowser1->LocationURL()));
   UIActivateDocument();
   if (!SearchPanel->isHidden()) SearchTree->setFocus();
   if (FirstDocumentComplete && !TocPanel->isHidden()) TOCtree->setFocus();

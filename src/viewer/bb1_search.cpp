@@ -8,17 +8,20 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWebEnginePage>
 
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
 #include "units/exe_image.h"
 #include "viewer/bb1.h"
+#include "viewer/character_references.h"
 #include "viewer/error_box_text.h"
 #include "viewer/qt_text.h"
 #include "viewer/rules/page_search.h"
@@ -64,6 +67,25 @@ class KeyPressFilter : public QObject {
   std::function<void(char&)> key_press_;
 };
 
+// Calls `key_down` with the Qt::Key of every key pressed in the watched control; a key set to 0
+// there never reaches the control.
+class KeyDownFilter : public QObject {
+ public:
+  KeyDownFilter(QObject* parent, std::function<void(int&)> key_down)
+      : QObject(parent), key_down_(std::move(key_down)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    int key = static_cast<QKeyEvent*>(event)->key();
+    key_down_(key);
+    return key == 0;
+  }
+
+ private:
+  std::function<void(int&)> key_down_;
+};
+
 }  // namespace
 
 // One search of all pages. It belongs to the window, so closing or destroying the window during
@@ -107,7 +129,10 @@ class SearchRun : public QObject {
         }
         if (hit) {
           auto* node = new QTreeWidgetItem(window_.SearchTree);
-          node->setText(0, BookText(hit->caption));
+          // A title is HTML text: shown with its character references decoded.
+          node->setText(0, hit->caption_is_title
+                               ? QString::fromStdU16String(TitleText(hit->caption))
+                               : BookText(hit->caption));
           window_.SearchResultNames.push_back(std::move(hit->record_name));
         }
       } while (clock.elapsed() < kSliceMs);
@@ -194,8 +219,15 @@ void TBB1::BindSearch() {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   // A click opens the result selected after it, also the one already selected; moving the
-  // selection with the keys opens nothing.
+  // selection with the keys opens nothing, Enter opens the selected one.
   connect(SearchTree, &QAbstractItemView::clicked, this, [this] { SearchTreeClick(); });
+  SearchTree->installEventFilter(
+      new KeyDownFilter(SearchTree, [this](int& key) { SearchTreeKeyDown(key); }));
+  // The page a result opens shows the searched text marked once it has loaded.
+  connect(webbrowser1->page(), &QWebEnginePage::loadStarted, this, [this] {
+    if (!highlight_text_.isEmpty()) ++highlight_loads_;
+  });
+  connect(webbrowser1, &TEmbeddedWB::DocumentComplete, this, [this] { HighlightSearchedText(); });
   Edit1->installEventFilter(new KeyPressFilter(Edit1, [this](char& key) { Edit1KeyPress(key); }));
 }
 
@@ -204,6 +236,9 @@ void TBB1::SpeedButton6Click() {
   TocPanel->hide();
   ShowSplitter(true);
   Panel2->show();
+  // Ready for typing: the reader opened the pane to search.
+  Edit1->setFocus(Qt::OtherFocusReason);
+  Edit1->selectAll();
 }
 
 bool TBB1::Searching() const {
@@ -215,6 +250,10 @@ void TBB1::Button1Click() {
   std::string text = SearchTextOf(TextBytes(Edit1->text()));
   if (text.empty()) return;
   SearchResultNames = std::vector<Bytes>();
+  // The marks of the last search go with its results.
+  results_text_ = QString::fromStdString(text);
+  highlight_text_.clear();
+  webbrowser1->HighlightText(QString());
   Button1->setEnabled(false);
   SearchTree->clear();
   search_run_ = new SearchRun(*this, std::move(text));
@@ -243,7 +282,27 @@ void TBB1::SearchTreeClick() {
   if (selected.isEmpty()) return;
   const int index = SearchTree->indexOfTopLevelItem(selected.front());
   if (index < 0 || static_cast<size_t>(index) >= SearchResultNames.size()) return;
+  // Counted from here: only the load that this opens gets the marks.
+  highlight_text_ = results_text_;
+  highlight_loads_ = 0;
   OpenPageURL(BaseURL + Bytes(TrimBlankAndControl(SearchResultNames[static_cast<size_t>(index)])));
+  // Refused before it started (a command link's rules): nothing to mark.
+  if (!webbrowser1->Busy()) highlight_text_.clear();
+}
+
+void TBB1::SearchTreeKeyDown(int& key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+  SearchTreeClick();
+  key = 0;
+}
+
+// Marks the text only when the finished document is the one the result opened: a load that
+// another began in the meantime takes the marks' turn away.
+void TBB1::HighlightSearchedText() {
+  if (highlight_text_.isEmpty()) return;
+  const QString text = std::exchange(highlight_text_, QString());
+  if (highlight_loads_ == 1) webbrowser1->HighlightText(text);
+  highlight_loads_ = 0;
 }
 
 void TBB1::Button2Click() {

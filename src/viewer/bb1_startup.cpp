@@ -11,6 +11,7 @@
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
 #include "platform/os_files.h"
+#include "platform/page_address.h"
 #include "platform/user_store.h"
 #include "settings/devo_settings.h"
 #include "units/exe_image.h"
@@ -94,6 +95,9 @@ void TBB1::FormCreate() {
     folder_guard->Guard(folder);
     BaseURL = folder;
     session_->SetPageFolder(folder);
+    session_->SetSkippedPages(skipped);
+    if (const std::optional<Bytes> home = HomePageURL())
+      session_->SetFirstPage(LocalPageUrl(ToQByteArray(*home)).toString().toStdString());
     OpenFirstPage();
     WaitWhileBusy();
     if (!skipped.empty())

@@ -68,12 +68,13 @@ std::u16string DecodeBookText(std::string_view bytes) {
     }
     return text;
   }
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    const char16_t mapped = (byte >= 0x80 && byte <= 0x9F) ? kCp1252High[byte - 0x80] : 0;
-    text += mapped != 0 ? mapped : static_cast<char16_t>(byte);
-  }
+  for (char c : bytes) text += Windows1252Char(static_cast<unsigned char>(c));
   return text;
+}
+
+char16_t Windows1252Char(unsigned char byte) {
+  const char16_t mapped = (byte >= 0x80 && byte <= 0x9F) ? kCp1252High[byte - 0x80] : 0;
+  return mapped != 0 ? mapped : static_cast<char16_t>(byte);
 }
 
 }  // namespace ebook

@@ -17,10 +17,14 @@ struct RecordingSink : IInternetProtocolSink {
   };
   std::vector<Data> data;
   std::vector<HRESULT> results;
+  std::vector<std::string> texts;
   void ReportData(uint32_t flags, uint32_t progress, uint32_t progress_max) override {
     data.push_back({flags, progress, progress_max});
   }
-  void ReportResult(HRESULT result, uint32_t, const char*) override { results.push_back(result); }
+  void ReportResult(HRESULT result, uint32_t, const char* text) override {
+    results.push_back(result);
+    if (text != nullptr) texts.push_back(text);
+  }
 };
 
 class TeProtocolTest : public testing::Test {
@@ -32,6 +36,9 @@ class TeProtocolTest : public testing::Test {
     AppendRecord(archive, "IMG/A.PNG", "picture");
     AppendRecord(archive, "TEN.TXT", "0123456789");
     AppendRawRecord(archive, "BROKEN.HTM", "not a zlib stream");
+    AppendRecord(archive, "STYLE.CSS", "plain style");
+    AppendRecord(archive, "STYLE.CSS?V=2", "style of version 2");
+    AppendRecord(archive, "EMPTY.HTM", "");
     ExeImage() = ArchiveImage(archive, 0);
   }
   void TearDown() override { ExeImage() = ArchiveImage(); }
@@ -68,10 +75,15 @@ TEST_F(TeProtocolTest, ServesClaimedUrlsAndDeclinesOthers) {
       {u"http://ebook/MY%20PAGE.HTM", "blank name"},
       {u"http://ebook/my page.htm", "blank name"},
       {u"http://ebook/img/a.png", "picture"},
-      {u"http://ebook/", ""},               // empty name: an empty page
-      {u"http://EBOOK/1.htm", ""},          // claimed, but the name starts at the sixth byte
-      {u"http://ebook/1.htm?x=1", ""},      // a query is part of the name
-      {u"http://ebook/MY%5CPAGE.HTM", ""},  // no other escape is understood
+      {u"http://ebook/empty.htm", ""},
+      // The anchor is never part of the name; a query is, when the book holds such a record.
+      {u"http://ebook/1.htm#part-2", "<p>one</p>"},
+      {u"http://ebook/MY%20PAGE.HTM#a?b#c", "blank name"},
+      {u"http://ebook/1.htm?x=1", "<p>one</p>"},
+      {u"http://ebook/1.htm?x=1#y", "<p>one</p>"},
+      {u"http://ebook/style.css?v=2", "style of version 2"},
+      {u"http://ebook/style.css?v=3", "plain style"},
+      {u"http://ebook/style.css#?v=2", "plain style"},
       {u"http://ebook", "<declined>"},
       {u"http://ebookx/1.htm", "<declined>"},
       {u"http://example.com/1.htm", "<declined>"},
@@ -114,16 +126,30 @@ TEST_F(TeProtocolTest, ReportsTheWholePageAtOnce) {
   }
 }
 
-TEST_F(TeProtocolTest, AnAbsentPageIsEmptyAndComplete) {
-  TeProtocol protocol;
-  auto sink = std::make_shared<RecordingSink>();
-  ASSERT_EQ(protocol.Start(u"http://ebook/missing.htm", sink), S_OK);
-  EXPECT_EQ(sink->data[0].progress, 0u);
-  EXPECT_EQ(sink->results, std::vector<HRESULT>{S_OK});
-  char c;
-  uint32_t read = 7;
-  EXPECT_EQ(protocol.Read(&c, 1, &read), S_FALSE);
-  EXPECT_EQ(read, 0u);
+// A page the book does not hold is told from an empty one, so that the viewer can say so.
+TEST_F(TeProtocolTest, AnAbsentPageIsReportedAsNotInTheBook) {
+  for (const std::u16string url :
+       {u"http://ebook/missing.htm", u"http://ebook/", u"http://EBOOK/1.htm",
+        u"http://ebook/MY%5CPAGE.HTM", u"http://ebook/1.htm%23x", u"http://ebook/?x=1"}) {
+    TeProtocol protocol;
+    auto sink = std::make_shared<RecordingSink>();
+    EXPECT_EQ(protocol.Start(url, sink), INET_E_RESOURCE_NOT_FOUND);
+    EXPECT_TRUE(sink->data.empty());
+    EXPECT_EQ(sink->results, std::vector<HRESULT>{INET_E_RESOURCE_NOT_FOUND});
+    EXPECT_EQ(sink->texts, std::vector<std::string>{"it is not in the book"});
+    char c;
+    uint32_t read = 7;
+    EXPECT_EQ(protocol.Read(&c, 1, &read), S_FALSE);
+    EXPECT_EQ(read, 0u);
+  }
+}
+
+TEST(TeProtocolNames, AnchorCutQueryKeptThenDropped) {
+  EXPECT_EQ(TeProtocol::PageNameOf("http://ebook/a%20b.htm?q=1#x%20y"), "a b.htm?q=1");
+  EXPECT_EQ(TeProtocol::RecordNamesOf("http://ebook/s.html?q=w?x#f"),
+            (std::vector<std::string>{"s.html?q=w?x", "s.html"}));
+  EXPECT_EQ(TeProtocol::RecordNamesOf("http://ebook/dir/p.htm#a?b"),
+            std::vector<std::string>{"dir/p.htm"});
 }
 
 TEST_F(TeProtocolTest, ACorruptPageIsReportedAsAnError) {

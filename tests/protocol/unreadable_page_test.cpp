@@ -17,7 +17,7 @@ TEST(UnreadablePage, EverythingFromTheBookIsEscaped) {
   EXPECT_NE(html.find("<code>&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;\\x0A.HTM</code>"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("cannot be read: its data cannot be inflated (data error).</p>"),
+  EXPECT_NE(html.find("cannot be shown: its data cannot be inflated (data error).</p>"),
             std::string::npos);
   EXPECT_NE(html.find("<a href=\"http://ebook/a&quot; onmouseover=&quot;x\">"), std::string::npos)
       << html;

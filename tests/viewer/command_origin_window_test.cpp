@@ -161,17 +161,23 @@ TEST_P(CommandOrigins, BookPagesRunTheirClicksAndScriptsWithoutAHistoryEntry) {
 TEST_P(CommandOrigins, RedirectsAndOutsidePagesRunNothing) {
   auto window = Open(Book());
   ASSERT_TRUE(WaitForPage(*window));
+  // A link of a book page to the web opens on the desktop; the window follows such an address
+  // only when it loads it itself (the bookmark of an earlier run, say).
+  const auto load = [&](const char* link) {
+    window->webbrowser1->Navigate(
+        Script(*window, QStringLiteral("document.getElementById('%1').href").arg(link)),
+        NavigationOrigin::Kind::kHostOutside);
+  };
   for (const char* link : {"redirect", "redirect-out"}) {
     ShowPageOne(*window);
-    RunScript(window->webbrowser1->page(),
-              QStringLiteral("document.getElementById('%1').click()").arg(link));
+    load(link);
     EXPECT_EQ(OpenedAfterAMoment(), std::vector<std::string>{}) << link;
     EXPECT_FALSE(window->webbrowser1->LocationURL().contains("#DO#", Qt::CaseInsensitive)) << link;
   }
   ShowPageOne(*window);
   // The outside page cannot give its history entry a command address, and stepping back and
   // forth through it runs nothing.
-  ASSERT_TRUE(ClickElement(*window, "outside"));
+  load("outside");
   ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "outside"; }))
       << PageMark(*window).toStdString() << " " << window->webbrowser1->LocationURL().toStdString();
   Pump(300);

@@ -144,13 +144,17 @@ INSTANTIATE_TEST_SUITE_P(Deliveries, FirstPage, testing::Values('0', '1'),
 
 class ProtocolPages : public WindowTest {};
 
-TEST_F(ProtocolPages, AbsentPageIsEmpty) {
+// A page the book does not hold says so; as the first page it has no link to itself.
+TEST_F(ProtocolPages, AbsentPageSaysItIsNotInTheBook) {
   TestBook book = PagesBook();
   book.Settings({"[cSettings]", "DATA=" + Data({}), "home=missing.htm"});
   auto window = Open(book);
   ASSERT_TRUE(WaitForPage(*window));
   EXPECT_EQ(window->webbrowser1->LocationURL(), "http://ebook/missing.htm");
-  EXPECT_EQ(Script(*window, "document.body.innerHTML"), "");
+  EXPECT_EQ(Script(*window, "document.title"), "This page cannot be shown");
+  EXPECT_TRUE(Script(*window, "document.body.textContent")
+                  .contains("The page missing.htm cannot be shown: it is not in the book."));
+  EXPECT_EQ(Script(*window, "String(document.links.length)"), "0");
 }
 
 // A page whose record cannot be read shows, in the book's window, which page and why, with a way
@@ -170,7 +174,7 @@ TEST_F(ProtocolPages, AnUnreadablePageSaysWhichAndWhyAndLeadsBackIntoTheBook) {
   EXPECT_EQ(Script(*window, "document.title"), "This page cannot be shown");
   EXPECT_EQ(Script(*window, "document.querySelector('code').textContent"), "broken.htm");
   EXPECT_TRUE(Script(*window, "document.body.textContent")
-                  .contains("cannot be read: its data cannot be inflated (data error)."));
+                  .contains("cannot be shown: its data cannot be inflated (data error)."));
   EXPECT_EQ(Script(*window, "document.querySelector('a').href"), "http://ebook/1.htm");
 
   window->OpenPageURL("http://ebook/4.htm");

@@ -47,29 +47,6 @@ TEST(PageAddress, BookPagesGoThroughTheInternalSchemeAndComeBack) {
   EXPECT_TRUE(ReportedAddress(QUrl()).isEmpty());
 }
 
-TEST(PageAddress, ReplyTypeByExtension) {
-  struct Case {
-    const char* name;
-    const char* mime;
-  } cases[] = {
-      {"/1.htm", "text/html"},
-      {"/A/PAGE.HTML", "text/html"},
-      {"/notes.TXT", "text/plain"},
-      {"/style.css", "text/css"},
-      {"/code.js", "application/javascript"},
-      {"/p/dot.png", "image/png"},
-      {"/p/photo.JPG", "image/jpeg"},
-      {"/p/photo.jpeg", "image/jpeg"},
-      {"/p/anim.gif", "image/gif"},
-      {"/p/old.bmp", "image/bmp"},
-      {"/p/line.svg", "image/svg+xml"},
-      {"/readme", "application/octet-stream"},
-      {"/archive.zip", "application/octet-stream"},
-      {"/dir.htm/file", "application/octet-stream"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(MimeTypeForName(c.name), c.mime) << c.name;
-}
-
 TEST(UserAgent, WordGoesInsideThePlatformBrackets) {
   EXPECT_EQ(UserAgentWith("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36", "eDevo"),
             "Mozilla/5.0 (X11; Linux x86_64; eDevo) AppleWebKit/537.36");

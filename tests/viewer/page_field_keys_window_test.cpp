@@ -31,9 +31,11 @@ const Key kTypeX{Qt::Key_X};
 
 class PageFieldKeys : public WindowTest, public testing::WithParamInterface<FieldKeys> {};
 
+// A book that hides the context menu (DATA position 11) keeps every Ctrl key from the page, the
+// viewer's copy and select-all included.
 TEST_P(PageFieldKeys, CtrlShortcutsDoNothingInTheField) {
   TestBook book;
-  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
+  book.Settings({"[cSettings]", "DATA=" + Data({{11, '1'}}), "home=1.HTM"})
       .Add("1.HTM",
            "<html><body style=\"margin:0\"><p id=\"t\">fields</p>"
            "<input id=\"input\" value=\"hello world\" style=\"width:300px;height:30px\"><br>"

@@ -23,7 +23,9 @@ inline QPoint ElementCentre(TBB1& window, const QString& id) {
           .toString();
   const QJsonObject place = QJsonDocument::fromJson(json.toUtf8()).object();
   if (!place.contains(QStringLiteral("x"))) return {-1, -1};
-  return {place.value(QStringLiteral("x")).toInt(), place.value(QStringLiteral("y")).toInt()};
+  // Centres fall on half pixels, which toInt() would take for no number at all.
+  return {qRound(place.value(QStringLiteral("x")).toDouble()),
+          qRound(place.value(QStringLiteral("y")).toDouble())};
 }
 
 inline QWidget* PageInput(TBB1& window) {

@@ -1,10 +1,14 @@
 // The search of all pages and of the page on screen, in the real window with the real engine.
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineFindTextResult>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "platform/find_dialog.h"
 #include "platform/shell_open.h"
@@ -56,18 +60,19 @@ TEST_F(Search, ResultsFollowTheMatchingRules) {
     std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      // Any case of ASCII letters; the title as stored; the record name without a title.
+      // Any case of ASCII letters; the title with its references decoded; the record name
+      // without a title.
       {"QUICK brown",
-       {"Second", "A ACTION.HTM", "NOTES.TXT", "Html &amp; <b>page</b>"},
+       {"Second", "A ACTION.HTM", "NOTES.TXT", "Html & <b>page</b>"},
        {"2.HTM", "A ACTION.HTM", "NOTES.TXT", "PAGE.HTML"}},
       // Outer blanks and controls do not count; inner blanks must match exactly.
       {" \t quick brown \r\n",
-       {"Second", "A ACTION.HTM", "NOTES.TXT", "Html &amp; <b>page</b>"},
+       {"Second", "A ACTION.HTM", "NOTES.TXT", "Html & <b>page</b>"},
        {"2.HTM", "A ACTION.HTM", "NOTES.TXT", "PAGE.HTML"}},
       {"quick  brown", {"First Page"}, {"1.HTM"}},
       // Markup is searched too.
       {"title",
-       {"First Page", "Second", "Html &amp; <b>page</b>", "Accents"},
+       {"First Page", "Second", "Html & <b>page</b>", "Accents"},
        {"1.HTM", "2.HTM", "PAGE.HTML", "ACCENTS.HTM"}},
       // Only ASCII letters fold: an accented capital does not find its small letter.
       {"\u00C9t\u00C9", {"Accents"}, {"ACCENTS.HTM"}},
@@ -131,6 +136,34 @@ TEST_F(Search, SearchButtonShowsThePanel) {
   EXPECT_EQ(window->Button1->text(), "Find");  // the toolbar button's caption
 }
 
+TEST_F(Search, SearchButtonGivesTheFieldTheFocus) {
+  auto window = Open(SearchBook());
+  window->activateWindow();
+  ASSERT_TRUE(WaitForPage(*window));
+  window->Edit1->setText("typed before");
+  window->webbrowser1->UIActivate();
+  ASSERT_NE(QApplication::focusWidget(), window->Edit1);
+  QTest::mouseClick(window->SpeedButton[6], Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), window->Edit1);
+  // What the reader types replaces the text of the last search.
+  QTest::keyClicks(QApplication::focusWidget(), "fox");
+  EXPECT_EQ(window->Edit1->text(), "fox");
+}
+
+// Titles are HTML text: their character references are shown decoded, record names as they stand.
+TEST_F(Search, CaptionsShowTitlesWithTheirReferencesDecoded) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
+      .Add("1.HTM", "<title> Intro &#8212; Tom &amp; Jerry&nbsp;&copy; </title>cartoon")
+      .Add("2.HTM", "<title>&lt;dl&gt; &#x2014; caf\xE9</title>cartoon")
+      .Add("R&AMP;D.TXT", "cartoon notes");
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  ASSERT_TRUE(SearchFor(*window, "cartoon"));
+  EXPECT_EQ(Captions(*window), (std::vector<std::string>{"Intro \u2014 Tom & Jerry\u00A0\u00A9",
+                                                         "<dl> \u2014 caf\u00E9", "R&AMP;D.TXT"}));
+}
+
 class ResultClick : public Search, public testing::WithParamInterface<char> {};
 
 TEST_P(ResultClick, OpensTheRecordAsStoredAndAgainWhenClickedAgain) {
@@ -162,6 +195,71 @@ TEST_P(ResultClick, OpensTheRecordAsStoredAndAgainWhenClickedAgain) {
   Pump(500);
   EXPECT_EQ(window->SearchTree->currentItem(), window->SearchTree->topLevelItem(2));
   EXPECT_EQ(window->webbrowser1->LocationURL(), address);
+}
+
+// The pixels of the page that the engine paints in the colour of its find's current match.
+int MarkedPixels(TBB1& window) {
+  const QImage shown =
+      window.webbrowser1->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int marked = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor colour(shown.pixel(x, y));
+      if (colour.red() > 240 && colour.green() > 120 && colour.green() < 180 && colour.blue() < 90)
+        ++marked;
+    }
+  }
+  return marked;
+}
+
+// Enter on a result opens it as a click does, and the page shows the searched text marked by the
+// engine's find; the page opened any other way shows no marks.
+TEST_P(ResultClick, EnterOpensTheSelectedResultWithTheSearchedTextMarked) {
+  auto window = Open(SearchBook(GetParam()));
+  window->activateWindow();
+  ASSERT_TRUE(WaitForPage(*window));
+  const QString home = window->webbrowser1->LocationURL();
+  window->SpeedButton[6]->click();
+  ASSERT_TRUE(SearchFor(*window, "Quick BROWN"));
+  ASSERT_EQ(window->SearchTree->topLevelItemCount(), 4);
+
+  // The arrows move between the results and open nothing.
+  window->SearchTree->setFocus();
+  window->SearchTree->setCurrentItem(window->SearchTree->topLevelItem(2));
+  QTest::keyClick(window->SearchTree, Qt::Key_Up);
+  Pump(300);
+  ASSERT_EQ(window->SearchTree->selectedItems(),
+            QList<QTreeWidgetItem*>{window->SearchTree->topLevelItem(1)});
+  EXPECT_EQ(window->webbrowser1->LocationURL(), home);
+  EXPECT_EQ(MarkedPixels(*window), 0);
+
+  QSignalSpy found(window->webbrowser1->page(), &QWebEnginePage::findTextFinished);
+  QTest::keyClick(window->SearchTree, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "action page"; }));
+  ASSERT_TRUE(WaitUntil([&] { return found.count() > 0; }));
+  const auto result = found.last().at(0).value<QWebEngineFindTextResult>();
+  EXPECT_EQ(result.numberOfMatches(), 1);
+  EXPECT_EQ(result.activeMatch(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return MarkedPixels(*window) > 0; }));
+
+  // The next search takes the marks off.
+  ASSERT_TRUE(SearchFor(*window, "two"));
+  EXPECT_TRUE(WaitUntil([&] { return MarkedPixels(*window) == 0; }));
+
+  // Enter on the numeric pad too; the page opened again another way shows no marks.
+  window->SearchTree->setFocus();
+  QTest::keyClick(window->SearchTree, Qt::Key_Down);
+  QTest::keyClick(window->SearchTree, Qt::Key_Enter, Qt::KeypadModifier);
+  ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "two"; }));
+  ASSERT_TRUE(WaitUntil([&] { return MarkedPixels(*window) > 0; }));
+  const qsizetype finds = found.count();
+  window->OpenPageURL(window->BaseURL + "2.HTM");
+  ASSERT_TRUE(WaitUntil([&] { return MarkedPixels(*window) == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->webbrowser1->Busy(); }));
+  Pump(500);
+  EXPECT_EQ(PageMark(*window), "two");
+  EXPECT_EQ(MarkedPixels(*window), 0);
+  EXPECT_EQ(found.count(), finds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliveries, ResultClick, testing::Values('0', '1'),

@@ -70,7 +70,9 @@ TEST(PageSearch, WalksThePagesInArchiveOrder) {
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0].caption, "Second");
   EXPECT_EQ(hits[0].record_name, "2.HTM");
+  EXPECT_TRUE(hits[0].caption_is_title);
   EXPECT_EQ(hits[1].caption, "NOTES.TXT");
+  EXPECT_FALSE(hits[1].caption_is_title);
 }
 
 TEST(PageSearch, ACorruptPageRaises) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "units/byte_text.h"
 #include "units/find_bytes.h"
@@ -51,7 +52,10 @@ bool PageMatches(std::string_view page, std::string_view search_text) {
   return found;
 }
 
-std::string SearchCaption(std::string_view page, std::string_view record_name) {
+namespace {
+
+// The raw, trimmed text between the title tags; none without a "</title>".
+std::optional<std::string> TitleCaption(std::string_view page) {
   const std::string lowered = LowerAsciiLetters(page);
   // 1-based positions, 0 when absent, as the caption rule counts them.
   const auto position = [&lowered](std::string_view text) -> long long {
@@ -60,13 +64,19 @@ std::string SearchCaption(std::string_view page, std::string_view record_name) {
   };
   const long long open = position("<title>");
   const long long close = position("</title>");
-  if (close == 0) return std::string(record_name);
+  if (close == 0) return std::nullopt;
   const long long start = open + 7;  // 1-based
   const long long length = close - open - 7;
-  if (length <= 0 || start > static_cast<long long>(page.size())) return {};
+  if (length <= 0 || start > static_cast<long long>(page.size())) return std::string();
   const std::string_view caption =
       page.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
   return std::string(TrimBlankAndControl(caption));
+}
+
+}  // namespace
+
+std::string SearchCaption(std::string_view page, std::string_view record_name) {
+  return TitleCaption(page).value_or(std::string(record_name));
 }
 
 PageSearch::PageSearch(const ArchiveImage& image, std::string search_text)
@@ -80,7 +90,10 @@ bool PageSearch::step(std::optional<SearchHit>& hit) {
   Bytes page;  // an absent record is an empty page, which never matches
   image_.get_record(record.name, page);
   if (PageMatches(page, search_text_)) {
-    hit = SearchHit{SearchCaption(page, record.name), std::string(record.name)};
+    std::optional<std::string> title = TitleCaption(page);
+    const bool titled = title.has_value();
+    hit = SearchHit{titled ? std::move(*title) : std::string(record.name), std::string(record.name),
+                    titled};
   }
   return true;
 }

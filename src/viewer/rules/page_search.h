@@ -28,6 +28,9 @@ std::string SearchCaption(std::string_view page, std::string_view record_name);
 struct SearchHit {
   std::string caption;
   std::string record_name;
+  // Whether the caption is the page's title, HTML text whose references are still to be decoded,
+  // rather than its record name.
+  bool caption_is_title = false;
 };
 
 class PageSearch {

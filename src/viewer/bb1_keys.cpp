@@ -1,0 +1,64 @@
+// TBB1's own keys. They act from anywhere in the window, the page included, and never reach the
+// engine: a window shortcut takes its key before the page sees it, and the page's key filter
+// leaves every key with Ctrl to the window (the book's Ctrl policy for the engine holds).
+#include <QAction>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "platform/find_dialog.h"
+#include "settings/devo_settings.h"
+#include "viewer/bb1.h"
+#include "viewer/rules/zoom_steps.h"
+
+namespace ebook {
+
+void TBB1::BindKeys() {
+  const auto bind = [this](const QList<QKeySequence>& keys, auto act) {
+    auto* action = new QAction(this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, act);
+    addAction(action);
+  };
+  bind({QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { webbrowser1->ShowFindDialog(); });
+  bind({QKeySequence(Qt::Key_F3)}, [this] { FindAgain(); });
+  bind({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)},
+       [this] { Zoom(+1); });
+  bind({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { Zoom(-1); });
+  bind({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { Zoom(0); });
+  bind({QKeySequence(Qt::ALT | Qt::Key_Left)}, [this] { SpeedButton1Click(); });
+  bind({QKeySequence(Qt::ALT | Qt::Key_Right)}, [this] { SpeedButton2Click(); });
+  bind({QKeySequence(Qt::Key_F5)}, [this] { SpeedButton3Click(); });
+  // Print only in a book that shows its Print button.
+  bind({QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] {
+    if (DataFlag(8) == '1') SpeedButton7Click();
+  });
+  // A book that hides the context menu (DATA position 11) means to keep its text in.
+  bind({QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] {
+    if (DataFlag(11) != '1') webbrowser1->page()->triggerAction(QWebEnginePage::Copy);
+  });
+  bind({QKeySequence(Qt::CTRL | Qt::Key_A)}, [this] {
+    if (DataFlag(11) != '1') webbrowser1->page()->triggerAction(QWebEnginePage::SelectAll);
+  });
+}
+
+// F3: the find dialog's next hit, or the dialog itself while it has nothing to find.
+void TBB1::FindAgain() {
+  FindDialog* dialog = webbrowser1->find_dialog();
+  if (dialog && !dialog->text_field()->text().isEmpty()) {
+    dialog->FindNext();
+  } else {
+    webbrowser1->ShowFindDialog();
+  }
+}
+
+// One level up or down, or (0) back to the page's own size.
+void TBB1::Zoom(int direction) {
+  QWebEngineView* view = webbrowser1->view();
+  view->setZoomFactor(direction == 0 ? 1.0 : NextZoom(view->zoomFactor(), direction));
+}
+
+}  // namespace ebook
