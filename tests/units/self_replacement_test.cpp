@@ -340,7 +340,10 @@ TEST_F(SelfReplacementTest, ReplacerWaitsUntilNoProcessRunsTheOldCopy) {
     EXPECT_EQ(AwaitExit(replacer, "TEMP0A0.EXE"), 0) << c.label;
     Bytes after;
     EXPECT_TRUE(ReadWholeFile(old_copy.string(), after)) << c.label;
-    EXPECT_EQ(Log(folder).at(0).at("outcome"), "quit") << c.label;
+    // The restarted copy may log before the replacer does: the replacer's own line.
+    const auto replacer_line = AwaitLogLine(folder, "TEMP0A0.EXE");
+    ASSERT_TRUE(replacer_line) << c.label;
+    EXPECT_EQ(replacer_line->at("outcome"), "quit") << c.label;
     if (c.old_copy_ends) {
       EXPECT_EQ(Stderr(), "") << c.label;
       EXPECT_TRUE(after == image) << c.label << ": not replaced after its end";
