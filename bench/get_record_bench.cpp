@@ -102,6 +102,16 @@ void BM_Inflate(benchmark::State& state) {
 }
 BENCHMARK(BM_Inflate)->Unit(benchmark::kMicrosecond);
 
+// The same record with zlib alone, the inflater that judges what libdeflate refuses.
+void BM_InflateWithZlib(benchmark::State& state) {
+  const LookupBook& book = Book();
+  for (auto _ : state) {
+    Bytes content = InflateWithZlib(book.last_data());
+    benchmark::DoNotOptimize(content.data());
+  }
+}
+BENCHMARK(BM_InflateWithZlib)->Unit(benchmark::kMicrosecond);
+
 void BM_GetRecord(benchmark::State& state) {
   const LookupBook& book = Book();
   for (auto _ : state) {
@@ -129,6 +139,8 @@ void PrintSummary(const RunTimes& times) {
   std::printf("\nLast record of the book, median where repeated:\n");
   PrintRatio(times, "locate / inflate", "BM_Locate", "BM_Inflate", RatioForm::kPercent,
              {Bound::kBelow, 0.05});
+  PrintRatio(times, "zlib alone / inflate (libdeflate)", "BM_InflateWithZlib", "BM_Inflate",
+             RatioForm::kFactor, {Bound::kAtLeast, 1.5});
   PrintRatio(times, "linear look-up / get_record", "BM_LinearLookup", "BM_GetRecord",
              RatioForm::kFactor, {Bound::kAtLeast, 100});
   const std::optional<double> build = times.seconds("BM_IndexBuild");

@@ -3,6 +3,10 @@
 //
 //   startup_bench [--runs <n>] [--minimal <program>] [--builder <ebook-build>] [--sample-ms <n>]
 //                 <book>...
+//   startup_bench --compare [--runs <n>] [--sample-ms <n>] <book> <large book>
+//
+// With --compare the two books run in turn against each other instead: the large book's time to
+// its first page against the first book's, and its main process's peak memory beyond it.
 //
 // Builds nothing: each book must exist. It is extracted with ebook-build so that the minimal
 // program serves the same bytes; the viewer's first run tells the page and the window size that
@@ -32,10 +36,14 @@ namespace {
 
 constexpr double kTimeTarget = 1.2;
 constexpr double kMemoryTarget = 1.2;
+// A large book against a small one (--compare).
+constexpr double kLargeBookTimeTarget = 1.3;
+constexpr double kLargeBookExtraMiB = 64;
 
 struct Options {
   int runs = 10;
   int sample_ms = 5;
+  bool compare = false;
   std::string minimal;
   std::string builder;
   std::vector<std::string> books;
@@ -67,6 +75,8 @@ Options ParseOptions(int argc, char** argv) {
     } else if (argument == "--sample-ms") {
       options.sample_ms = std::atoi(value().c_str());
       if (options.sample_ms < 1) Usage("--sample-ms must be at least 1");
+    } else if (argument == "--compare") {
+      options.compare = true;
     } else if (argument == "--minimal") {
       options.minimal = value();
     } else if (argument == "--builder") {
@@ -78,6 +88,7 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (options.books.empty()) Usage("no book given");
+  if (options.compare && options.books.size() != 2) Usage("--compare takes two books");
   return options;
 }
 
@@ -183,6 +194,53 @@ class Bench {
     Summarise(viewers, minimals, static_cast<double>(book_bytes) / 1024);
   }
 
+  void CompareBooks(const std::string& small, const std::string& large) const {
+    const std::vector<std::string> first = {small};
+    const std::vector<std::string> second = {large};
+    const TracedRun small_first = Run(first, true);
+    const TracedRun large_first = Run(second, true);
+    std::printf("\n%s: %.2f MiB, first page %s\n%s: %.2f MiB, first page %s\n%d runs each after a "
+                "warm-up\n",
+                small.c_str(), static_cast<double>(fs::file_size(small)) / (1024 * 1024),
+                small_first.address.c_str(), large.c_str(),
+                static_cast<double>(fs::file_size(large)) / (1024 * 1024),
+                large_first.address.c_str(), options_.runs);
+    std::printf("%4s  %10s %10s  %12s %12s  %12s %12s\n", "run", "small ms", "large ms",
+                "small main", "large main", "small tree", "large tree");
+    std::vector<TracedRun> smalls;
+    std::vector<TracedRun> larges;
+    for (int i = 0; i < options_.runs; ++i) {
+      if (i % 2 == 0) {
+        smalls.push_back(Run(first, true));
+        larges.push_back(Run(second, true));
+      } else {
+        larges.push_back(Run(second, true));
+        smalls.push_back(Run(first, true));
+      }
+      const TracedRun& s = smalls.back();
+      const TracedRun& l = larges.back();
+      std::printf("%4d  %10.1f %10.1f  %12.1f %12.1f  %12.1f %12.1f\n", i + 1,
+                  s.seconds_to_report * 1000, l.seconds_to_report * 1000, MiB(s.main_max_rss_kb),
+                  MiB(l.main_max_rss_kb), MiB(s.peak_rss_sum_kb), MiB(l.peak_rss_sum_kb));
+    }
+    const auto time = [](const TracedRun& run) { return run.seconds_to_report * 1000; };
+    const auto main_rss = [](const TracedRun& run) { return run.main_max_rss_kb; };
+    const auto peak = [](const TracedRun& run) { return run.peak_rss_sum_kb; };
+    const double small_ms = MedianOf(smalls, time);
+    const double large_ms = MedianOf(larges, time);
+    std::printf("\nmedian time from start to the first page: small %.1f ms, large %.1f ms\n",
+                small_ms, large_ms);
+    PrintRatio("time: large / small", large_ms / small_ms, kLargeBookTimeTarget);
+    const double extra = MiB(MedianOf(larges, main_rss) - MedianOf(smalls, main_rss));
+    std::printf("median peak memory of the main process (wait4 max RSS): small %.1f MiB, large "
+                "%.1f MiB\n",
+                MiB(MedianOf(smalls, main_rss)), MiB(MedianOf(larges, main_rss)));
+    std::printf("  %-52s %7.1f MiB  (target <= %.0f MiB)  %s\n", "memory: large - small", extra,
+                kLargeBookExtraMiB, extra <= kLargeBookExtraMiB ? "met" : "MISSED");
+    std::printf("  the whole process tree (largest sum of RSS): small %.1f MiB, large %.1f MiB\n",
+                MiB(MedianOf(smalls, peak)), MiB(MedianOf(larges, peak)));
+  }
+
  private:
   template <typename Field>
   static double MedianOf(const std::vector<TracedRun>& runs, Field field) {
@@ -277,7 +335,11 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     const Bench bench(options, work);
-    for (const std::string& book : options.books) bench.MeasureBook(book);
+    if (options.compare) {
+      bench.CompareBooks(options.books[0], options.books[1]);
+    } else {
+      for (const std::string& book : options.books) bench.MeasureBook(book);
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "startup_bench: %s\n", error.what());
     status = 1;

@@ -1,27 +1,153 @@
 #include "archive_image.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 #include "archive_format.h"
 #include "elf_extent.h"
 #include "errors.h"
 #include "find_bytes.h"
+#include "marker_scan.h"
+#include "platform/file_mapping.h"
 #include "record_index.h"
 #include "zlib_inflate.h"
 
 namespace ebook {
 
-ArchiveImage::ArchiveImage() = default;
-ArchiveImage::ArchiveImage(Bytes file) : file_(std::move(file)) {
-  region_begin_ = ElfImageEnd(file_);
+namespace {
+
+// Until the index is ready, look-ups search this much of the region themselves: the builder puts
+// the settings, contents, splash and toolbar records first. Searched in steps, so that a look-up
+// takes the index as soon as it is there.
+constexpr size_t kEarlySearchBytes = size_t{4} << 20;
+constexpr size_t kEarlySearchStep = size_t{256} << 10;
+
+// The region's index; none when `stop` ended the search. Pages of a mapping are given back as the
+// search passes them: none of them is needed again for the index.
+std::unique_ptr<const RecordIndex> BuildIndex(std::string_view region, size_t region_begin,
+                                              const std::shared_ptr<const FileMapping>& mapping,
+                                              const std::atomic<bool>& stop) {
+  std::function<void(size_t, size_t)> release;
+  if (mapping) {
+    release = [&mapping, region_begin](size_t offset, size_t size) {
+      mapping->ReleasePages(region_begin + offset, size);
+    };
+  }
+  MarkerScanOptions options;
+  options.stop = &stop;
+  options.piece_done = release;
+  const auto markers = FindStartMarkers(region, RecordIndex::MaxMarkers(region.size()), options);
+  if (!markers && stop) return nullptr;
+  // The names are read again, a few bytes every record, which maps whole pages back in.
+  auto index = std::make_unique<const RecordIndex>(region, markers, release);
+  if (release) release(0, region.size());
+  return index;
 }
-ArchiveImage::ArchiveImage(Bytes file, size_t region_begin)
-    : file_(std::move(file)), region_begin_(std::min(region_begin, file_.size())) {}
+
+}  // namespace
+
+// The index, built once, by the first look-up that needs it or by a thread of its own.
+struct ArchiveImage::IndexState {
+  std::mutex mutex;
+  std::condition_variable built;
+  std::unique_ptr<const RecordIndex> index;
+  std::atomic<const RecordIndex*> ready{nullptr};
+  bool building = false;
+  std::atomic<bool> in_background{false};
+  std::atomic<bool> stop{false};
+  std::thread background;
+
+  ~IndexState() {
+    stop = true;
+    if (background.joinable()) background.join();
+  }
+
+  void publish(std::unique_ptr<const RecordIndex> built_index) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    index = std::move(built_index);
+    ready.store(index.get(), std::memory_order_release);
+    building = false;
+    built.notify_all();
+  }
+};
+
+ArchiveImage::ArchiveImage() : index_(std::make_unique<IndexState>()) {}
+
+ArchiveImage::ArchiveImage(Bytes file) : ArchiveImage(std::move(file), 0) {
+  region_begin_ = ElfImageEnd(bytes_);
+}
+
+ArchiveImage::ArchiveImage(Bytes file, size_t region_begin) : ArchiveImage() {
+  auto held = std::make_shared<const Bytes>(std::move(file));
+  bytes_ = *held;
+  backing_ = std::move(held);
+  region_begin_ = std::min(region_begin, bytes_.size());
+}
+
+ArchiveImage::ArchiveImage(std::shared_ptr<const FileMapping> mapping, std::string path)
+    : ArchiveImage() {
+  bytes_ = mapping->bytes();
+  mapping_ = std::move(mapping);
+  mapped_path_ = std::move(path);
+  region_begin_ = ElfImageEnd(bytes_);
+}
+
 ArchiveImage::~ArchiveImage() = default;
-ArchiveImage::ArchiveImage(ArchiveImage&&) noexcept = default;
-ArchiveImage& ArchiveImage::operator=(ArchiveImage&&) noexcept = default;
+
+ArchiveImage::ArchiveImage(ArchiveImage&& other) noexcept
+    : backing_(std::move(other.backing_)),
+      mapping_(std::move(other.mapping_)),
+      bytes_(std::exchange(other.bytes_, {})),
+      region_begin_(std::exchange(other.region_begin_, 0)),
+      mapped_path_(std::move(other.mapped_path_)),
+      index_(std::move(other.index_)) {}
+
+ArchiveImage& ArchiveImage::operator=(ArchiveImage&& other) noexcept {
+  if (this == &other) return *this;
+  index_.reset();  // ends a background build while its bytes are still here
+  index_ = std::move(other.index_);
+  backing_ = std::move(other.backing_);
+  mapping_ = std::move(other.mapping_);
+  bytes_ = std::exchange(other.bytes_, {});
+  region_begin_ = std::exchange(other.region_begin_, 0);
+  mapped_path_ = std::move(other.mapped_path_);
+  return *this;
+}
 
 const RecordIndex& ArchiveImage::index() const {
-  if (!index_) index_ = std::make_unique<RecordIndex>(region());
-  return *index_;
+  if (const RecordIndex* ready = index_->ready.load(std::memory_order_acquire)) return *ready;
+  std::unique_lock<std::mutex> lock(index_->mutex);
+  if (!index_->building && index_->ready.load() == nullptr) {
+    index_->building = true;
+    lock.unlock();
+    index_->publish(BuildIndex(region(), region_begin_, mapping_, index_->stop));
+    return *index_->ready.load(std::memory_order_acquire);
+  }
+  index_->built.wait(lock, [this] { return index_->ready.load() != nullptr; });
+  return *index_->ready.load(std::memory_order_acquire);
+}
+
+void ArchiveImage::index_in_background() const {
+  if (!index_) return;
+  const std::lock_guard<std::mutex> lock(index_->mutex);
+  if (index_->building || index_->ready.load() != nullptr) return;
+  index_->building = true;
+  index_->in_background = true;
+  // The thread holds nothing of this object but its state and bytes, which move together.
+  index_->background = std::thread([state = index_.get(), searched = region(),
+                                    begin = region_begin_, mapping = mapping_] {
+    std::unique_ptr<const RecordIndex> built = BuildIndex(searched, begin, mapping, state->stop);
+    // Stopped: the image is going, and no look-up waits any more.
+    if (built) state->publish(std::move(built));
+  });
+}
+
+bool ArchiveImage::index_ready() const {
+  return index_ && index_->ready.load(std::memory_order_acquire) != nullptr;
 }
 
 RecordLocation ArchiveImage::finish_location(size_t marker_offset,
@@ -31,7 +157,7 @@ RecordLocation ArchiveImage::finish_location(size_t marker_offset,
   where.data_begin = marker_offset + kRecordStartMarker.size() + upper_name.size() + 1;
   Bytes end_marker(kRecordEndMarker);
   end_marker += upper_name;
-  const size_t end = FindBytes(file_, end_marker, where.data_begin);
+  const size_t end = FindBytes(bytes_, end_marker, where.data_begin);
   where.data_end = end == std::string_view::npos ? where.data_begin : end;
   return where;
 }
@@ -46,11 +172,42 @@ std::optional<RecordLocation> ArchiveImage::locate_by_scan(std::string_view name
   return finish_location(region_begin_ + hit, upper);
 }
 
+// The plain search over the region's first kEarlySearchBytes, in steps; it gives up (undecided)
+// past them or as soon as the index is ready. A hit there is the plain search's own answer.
+ArchiveImage::EarlyAnswer ArchiveImage::search_early(std::string_view start_marker,
+                                                     size_t& hit) const {
+  const std::string_view searched = region();
+  const size_t limit = std::min(searched.size(), kEarlySearchBytes);
+  for (size_t from = 0; from < limit; from += kEarlySearchStep) {
+    if (index_ready()) return EarlyAnswer::kUndecided;
+    // A marker that starts inside this step may end after it.
+    const size_t step_end = std::min(searched.size(), from + kEarlySearchStep + start_marker.size() - 1);
+    hit = FindBytes(searched.substr(0, step_end), start_marker, from);
+    if (hit != std::string_view::npos) return EarlyAnswer::kFound;
+  }
+  return limit == searched.size() ? EarlyAnswer::kAbsent : EarlyAnswer::kUndecided;
+}
+
 std::optional<RecordLocation> ArchiveImage::locate(std::string_view name) const {
   const Bytes upper = UpperAsciiLetters(name);
   // A name holding the terminator can only be matched across it; the index does not know such
   // names, so those few lookups search.
-  if (upper.find(kNameTerminator) != Bytes::npos || !index().usable()) return locate_by_scan(name);
+  if (upper.find(kNameTerminator) != Bytes::npos || !index_) return locate_by_scan(name);
+  if (!index_ready() && index_->in_background.load()) {
+    Bytes start_marker(kRecordStartMarker);
+    start_marker += upper;
+    start_marker += kNameTerminator;
+    size_t hit = 0;
+    switch (search_early(start_marker, hit)) {
+      case EarlyAnswer::kFound:
+        return finish_location(region_begin_ + hit, upper);
+      case EarlyAnswer::kAbsent:
+        return std::nullopt;
+      case EarlyAnswer::kUndecided:
+        break;
+    }
+  }
+  if (!index().usable()) return locate_by_scan(name);
   const std::optional<size_t> hit = index().find(upper);
   if (!hit) return std::nullopt;
   return finish_location(region_begin_ + *hit, upper);
@@ -60,8 +217,7 @@ void ArchiveImage::get_record(std::string_view name, Bytes& data) const {
   const std::optional<RecordLocation> where = locate(name);
   if (!where) return;
   try {
-    data = InflateZlibStream(
-        std::string_view(file_).substr(where->data_begin, where->data_end - where->data_begin));
+    data = InflateZlibStream(bytes_.substr(where->data_begin, where->data_end - where->data_begin));
   } catch (const ERecordTooLarge&) {
     throw ERecordTooLarge(UpperAsciiLetters(name));
   } catch (const EZDecompressionError& error) {

@@ -1,16 +1,19 @@
 #pragma once
-// A book file held in memory: the program part, then the archive region. Every lookup and every
-// walk looks only inside the region.
+// A book file held as one view of bytes: the program part, then the archive region. Every lookup
+// and every walk looks only inside the region. The bytes are either held in memory or a read-only
+// mapping of the file, which costs memory only for the pages read.
 
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "byte_text.h"
 
 namespace ebook {
 
+class FileMapping;
 class RecordIndex;
 
 // Where a record's compressed data lies inside the image.
@@ -27,17 +30,23 @@ class ArchiveImage {
   explicit ArchiveImage(Bytes file);
   // For files whose archive region is known (tests, the builder's own output).
   ArchiveImage(Bytes file, size_t region_begin);
+  // A mapped file, its region from where its ELF image ends; `path` is the name it was mapped by.
+  ArchiveImage(std::shared_ptr<const FileMapping> mapping, std::string path);
   ~ArchiveImage();
   ArchiveImage(ArchiveImage&&) noexcept;
   ArchiveImage& operator=(ArchiveImage&&) noexcept;
 
-  bool empty() const { return file_.empty(); }
-  std::string_view bytes() const { return file_; }
+  bool empty() const { return bytes_.empty(); }
+  std::string_view bytes() const { return bytes_; }
   size_t region_begin() const { return region_begin_; }
-  std::string_view region() const { return std::string_view(file_).substr(region_begin_); }
+  std::string_view region() const { return bytes_.substr(region_begin_); }
+  // The file a mapped image was made from; empty for an image held in memory.
+  const std::string& mapped_path() const { return mapped_path_; }
 
   // The first record stored as `name` with a-z upper-cased, in image order; the end marker is
-  // looked for from the record's data on. Uses the index built once per image.
+  // looked for from the record's data on. Uses the index built once per image; until it is ready
+  // (see index_in_background) a look-up first searches the region's first few megabytes, where
+  // books keep the records a start needs. Safe from several threads at once.
   std::optional<RecordLocation> locate(std::string_view name) const;
   // The same answer by a plain search from the region's start, as the format describes it.
   std::optional<RecordLocation> locate_by_scan(std::string_view name) const;
@@ -47,13 +56,29 @@ class ArchiveImage {
   // naming the record.
   void get_record(std::string_view name, Bytes& data) const;
 
+  // Starts building the index on a thread of its own (its search of the region on several), so
+  // that the first look-ups need not wait for it. Pages of a mapping read only for the index are
+  // given back as the search passes them. Does nothing once the index exists or is being built.
+  void index_in_background() const;
+  // Whether the index is complete (for tests and benchmarks).
+  bool index_ready() const;
+
  private:
+  struct IndexState;
+  enum class EarlyAnswer { kFound, kAbsent, kUndecided };
+
   RecordLocation finish_location(size_t marker_offset, std::string_view upper_name) const;
+  EarlyAnswer search_early(std::string_view start_marker, size_t& hit) const;
   const RecordIndex& index() const;
 
-  Bytes file_;
+  // What keeps the bytes alive: the string or the mapping.
+  std::shared_ptr<const void> backing_;
+  std::shared_ptr<const FileMapping> mapping_;
+  std::string_view bytes_;
   size_t region_begin_ = 0;
-  mutable std::unique_ptr<RecordIndex> index_;
+  std::string mapped_path_;
+  // Destroyed first, so that a background build ends before the bytes go.
+  std::unique_ptr<IndexState> index_;
 };
 
 }  // namespace ebook

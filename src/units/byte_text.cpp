@@ -30,4 +30,31 @@ std::string_view RecordExtension(std::string_view name) {
   return tail;
 }
 
+namespace {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+Bytes UndoPercentEscapes(std::string_view text, unsigned char smallest) {
+  Bytes out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && text.size() - at > 2) {
+      const int high = HexValue(text[at + 1]);
+      const int low = HexValue(text[at + 2]);
+      if (high >= 0 && low >= 0 && high * 16 + low >= smallest) {
+        out += static_cast<char>(high * 16 + low);
+        at += 2;
+        continue;
+      }
+    }
+    out += text[at];
+  }
+  return out;
+}
+
 }  // namespace ebook

@@ -27,6 +27,10 @@ inline bool IsBlankOrControl(char c) {
 }
 std::string_view TrimBlankAndControl(std::string_view text);
 
+// Every "%" followed by two hexadecimal digits that give a byte of `smallest` or above becomes that
+// byte; any other "%" stays as it is.
+Bytes UndoPercentEscapes(std::string_view text, unsigned char smallest = 0);
+
 // The extension of a record name: from its last "." to its end, provided no "\" or ":" follows that
 // "."; empty when there is none.
 std::string_view RecordExtension(std::string_view name);

@@ -1,6 +1,7 @@
 #include "exe_image.h"
 
 #include "errors.h"
+#include "platform/file_mapping.h"
 #include "platform/os_files.h"
 
 namespace ebook {
@@ -10,18 +11,30 @@ ArchiveImage& ExeImage() {
   return image;
 }
 
+namespace {
+
+// Below this the index is built by the first look-up in a few milliseconds.
+constexpr size_t kBackgroundIndexBytes = size_t{16} << 20;
+
+ArchiveImage MapImage(const std::string& path, const std::string& shown_path) {
+  std::shared_ptr<const FileMapping> mapping = FileMapping::Map(path);
+  if (!mapping) throw EFOpenError(shown_path);
+  return ArchiveImage(std::move(mapping), path);
+}
+
+}  // namespace
+
 ArchiveImage LoadArchiveImage(const std::string& path) {
-  Bytes file;
-  if (!ReadWholeFile(path, file)) throw EFOpenError(path);
-  return ArchiveImage(std::move(file));
+  return MapImage(path, path);
 }
 
 void LoadExeImage() {
   // The running file itself, not its name: a copy replaced or deleted on disk since the start
-  // still gives the bytes this process runs.
-  Bytes file;
-  if (!ReadWholeFile(kOwnExecutableLink, file)) throw EFOpenError(OwnExecutablePath());
-  ExeImage() = ArchiveImage(std::move(file));
+  // still gives the bytes this process runs. While it runs nobody can write it, so the mapping
+  // made once holds the file as it was at the start, and loading again keeps it.
+  if (!ExeImage().empty() && ExeImage().mapped_path() == kOwnExecutableLink) return;
+  ExeImage() = MapImage(kOwnExecutableLink, OwnExecutablePath());
+  if (ExeImage().region().size() >= kBackgroundIndexBytes) ExeImage().index_in_background();
 }
 
 void GetRecord(std::string_view name, Bytes& data) {

@@ -1,5 +1,5 @@
 #pragma once
-// The running program's own file, held whole for the run: the viewer and its book.
+// The running program's own file, mapped for the run: the viewer and its book.
 
 #include <string_view>
 
@@ -10,11 +10,12 @@ namespace ebook {
 // The process-wide image; empty until LoadExeImage. Tests may assign their own.
 ArchiveImage& ExeImage();
 
-// Reads the running executable whole into ExeImage, replacing what it held. Raises EFOpenError
-// ("Cannot open file %s") when the file cannot be read.
+// Maps the running executable into ExeImage, replacing what it held unless it holds that mapping
+// already (the file cannot change while it runs). A large book's index is then built in the
+// background. Raises EFOpenError ("Cannot open file %s") when the file cannot be read.
 void LoadExeImage();
 
-// Reads any book file whole; the archive region starts where its ELF image ends.
+// Maps any book file; the archive region starts where its ELF image ends. Raises EFOpenError.
 ArchiveImage LoadArchiveImage(const std::string& path);
 
 // Sets `data` to the inflated content of the named record of ExeImage (loading it when empty); an

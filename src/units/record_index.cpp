@@ -6,6 +6,7 @@
 
 #include "archive_format.h"
 #include "find_bytes.h"
+#include "marker_scan.h"
 
 namespace ebook {
 namespace {
@@ -42,12 +43,36 @@ uint64_t DrawBase() {
 // A real record takes at least 19 bytes; a region with a marker every few bytes is not an archive.
 constexpr size_t kMaxMarkersPerByte = 16;
 
+// How far the build goes before it reports the bytes behind it as passed.
+constexpr size_t kPassedStep = size_t{2} << 20;
+
 }  // namespace
 
-RecordIndex::RecordIndex(std::string_view region) : region_(region) {
+size_t RecordIndex::MaxMarkers(size_t region_size) {
+  return region_size / kMaxMarkersPerByte + 64;
+}
+
+namespace {
+MarkerScanOptions OnThisThread() {
+  MarkerScanOptions options;
+  options.threads = 1;
+  return options;
+}
+}  // namespace
+
+RecordIndex::RecordIndex(std::string_view region)
+    : RecordIndex(region, FindStartMarkers(region, MaxMarkers(region.size()), OnThisThread())) {}
+
+RecordIndex::RecordIndex(std::string_view region,
+                         const std::optional<std::vector<size_t>>& markers,
+                         const std::function<void(size_t offset, size_t size)>& passed)
+    : region_(region) {
   static const uint64_t base = DrawBase();
   base_ = base;
-  const size_t max_entries = region.size() / kMaxMarkersPerByte + 64;
+  if (!markers || markers->size() > MaxMarkers(region.size())) {
+    usable_ = false;
+    return;
+  }
 
   // Markers whose names end at the same 0xB6 byte (markers inside a name) form one group: their
   // names are suffixes of one another, so their hashes are built together from the 0xB6 backwards
@@ -56,8 +81,8 @@ RecordIndex::RecordIndex(std::string_view region) : region_(region) {
   size_t group_terminator = std::string_view::npos;
   size_t terminator = 0;  // the first 0xB6 at or after the last searched position
   bool terminator_known = false;
-  for (size_t p = FindBytes(region, kRecordStartMarker); p != std::string_view::npos;
-       p = FindBytes(region, kRecordStartMarker, p + 1)) {
+  size_t passed_until = 0;
+  for (const size_t p : *markers) {
     const size_t name_begin = p + kRecordStartMarker.size();
     if (!terminator_known || (terminator != std::string_view::npos && terminator < name_begin)) {
       const void* hit =
@@ -73,10 +98,10 @@ RecordIndex::RecordIndex(std::string_view region) : region_(region) {
       group_terminator = terminator;
     }
     group.push_back(p);
-    if (entries_.size() + group.size() > max_entries) {
-      usable_ = false;
-      entries_ = {};
-      return;
+    // Nothing before the open group's first marker is read again.
+    if (passed && group.front() - passed_until >= kPassedStep) {
+      passed(passed_until, group.front() - passed_until);
+      passed_until = group.front();
     }
   }
   add_group(group, group_terminator);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,14 @@ namespace ebook {
 class RecordIndex {
  public:
   explicit RecordIndex(std::string_view region);
+  // From the region's start markers as FindStartMarkers gives them; none (too many) makes the
+  // index unusable.
+  // `passed(offset, size)` is told of each stretch of the region the build will not read again.
+  RecordIndex(std::string_view region, const std::optional<std::vector<size_t>>& markers,
+              const std::function<void(size_t offset, size_t size)>& passed = {});
+
+  // More start markers than this in a region of `region_size` bytes is not an archive.
+  static size_t MaxMarkers(size_t region_size);
 
   // False when the region holds far more markers than any archive could (hostile data); callers
   // then search instead, so the index never costs more memory than the region itself.

@@ -1,9 +1,13 @@
 #include "zlib_inflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "errors.h"
@@ -61,7 +65,7 @@ class Inflater {
 
 }  // namespace
 
-Bytes InflateZlibStream(std::string_view compressed, size_t max_content) {
+Bytes InflateWithZlib(std::string_view compressed, size_t max_content) {
   Inflater inflater;
   z_stream& zs = inflater.stream();
   // zlib counts input in unsigned int; longer data is fed in pieces.
@@ -120,6 +124,67 @@ Bytes InflateZlibStream(std::string_view compressed, size_t max_content) {
     Bytes().swap(piece);
   }
   return content;
+}
+
+namespace {
+
+struct FreeWithFree {
+  void operator()(void* p) const { std::free(p); }
+};
+using RawBuffer = std::unique_ptr<char, FreeWithFree>;
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor* ThreadDecompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+      libdeflate_alloc_decompressor());
+  return decompressor.get();
+}
+
+// Room for the first try: pages inflate to a few times their compressed size. The buffer is not
+// zero-filled, so the room a record does not use costs nothing.
+constexpr size_t kFirstRoomFactor = 8;
+constexpr size_t kSmallestRoom = 64 * 1024;
+
+// Inflates into `room` bytes of fresh memory: the content in a string of its exact size, or none
+// with libdeflate's reason.
+std::optional<Bytes> InflateInto(libdeflate_decompressor* decompressor,
+                                 std::string_view compressed, size_t room,
+                                 libdeflate_result& result) {
+  const RawBuffer out(static_cast<char*>(std::malloc(std::max<size_t>(room, 1))));
+  if (!out) {
+    result = LIBDEFLATE_INSUFFICIENT_SPACE;
+    return std::nullopt;
+  }
+  size_t used_in = 0;  // asking for it lets bytes follow the stream, as zlib does
+  size_t produced = 0;
+  result = libdeflate_zlib_decompress_ex(decompressor, compressed.data(), compressed.size(),
+                                         out.get(), room, &used_in, &produced);
+  if (result != LIBDEFLATE_SUCCESS) return std::nullopt;
+  return Bytes(out.get(), produced);
+}
+
+}  // namespace
+
+Bytes InflateZlibStream(std::string_view compressed, size_t max_content) {
+  libdeflate_decompressor* decompressor = ThreadDecompressor();
+  if (decompressor != nullptr && !compressed.empty()) {
+    const size_t guess =
+        std::min(max_content, std::max(kSmallestRoom, compressed.size() * kFirstRoomFactor));
+    libdeflate_result result = LIBDEFLATE_SUCCESS;
+    if (std::optional<Bytes> content = InflateInto(decompressor, compressed, guess, result))
+      return std::move(*content);
+    // Larger than the guess: again with room for the whole bound, which costs only the pages the
+    // content fills.
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE && guess < max_content) {
+      if (std::optional<Bytes> content = InflateInto(decompressor, compressed, max_content, result))
+        return std::move(*content);
+    }
+  }
+  // Refused, or past the bound: zlib says what it is.
+  return InflateWithZlib(compressed, max_content);
 }
 
 }  // namespace ebook

@@ -29,6 +29,13 @@ const char* ZlibErrorText(int code);
 // empty or truncated data), and ERecordTooLarge ("insufficient memory") as soon as the content
 // passes `max_content`: at most `max_content` bytes are held until then, and the content is
 // returned in a string of its exact size.
+//
+// The whole stream is in memory, so it is inflated with libdeflate, about twice as fast; zlib stays
+// the judge of what is valid: a stream libdeflate refuses, or whose content outgrows the room it
+// was given, is inflated again by InflateWithZlib, which gives zlib's content or zlib's text.
 Bytes InflateZlibStream(std::string_view compressed, size_t max_content = kMaxRecordContent);
+
+// The same with zlib alone, in pieces that grow with the content.
+Bytes InflateWithZlib(std::string_view compressed, size_t max_content = kMaxRecordContent);
 
 }  // namespace ebook

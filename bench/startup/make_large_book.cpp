@@ -1,0 +1,125 @@
+// Makes a large book from a built one: the same viewer and records, and generated pages and
+// pictures added among the pages, in the builder's order (internal records first, then every page
+// by name). The generated pages lie in MANUAL/, so the book's own first page comes before them and
+// its style sheet and pictures (STYLE.CSS, PICTURES/...) after them.
+//
+//   make_large_book <book> <output> [<megabytes of content, default 1024>]
+//
+// Pages are HTML of generated words (about 10 KB, deflating about 3 to 1); two fifths of the
+// content are pictures of random bytes (about 200 KB, which deflate cannot shrink), as manuals
+// hold. Deflated at level 6 on every core; the same bytes on every run.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/os_files.h"
+#include "synthetic_book.h"
+#include "units/archive_format.h"
+#include "units/archive_writer.h"
+#include "units/exe_image.h"
+#include "units/record_walk.h"
+
+namespace {
+
+using ebook::Bytes;
+
+struct Record {
+  std::string name;
+  Bytes compressed;
+};
+
+Bytes RandomBytes(uint64_t seed, size_t size) {
+  Bytes out(size, '\0');
+  uint64_t state = seed;
+  for (size_t i = 0; i < size; i += 8) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    for (size_t j = 0; j < 8 && i + j < size; ++j) out[i + j] = static_cast<char>(z >> (8 * j));
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: make_large_book <book> <output> [<megabytes>]\n");
+    return 2;
+  }
+  const size_t megabytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024;
+  try {
+    const ebook::ArchiveImage book = ebook::LoadArchiveImage(argv[1]);
+    std::vector<Record> internal;
+    std::vector<Record> pages;
+    ebook::RecordWalk walk(book);
+    ebook::WalkedRecord walked;
+    while (walk.next(walked)) {
+      const std::optional<ebook::RecordLocation> where = book.locate(walked.name);
+      if (!where || where->marker_offset != walked.marker_offset) continue;
+      Record record{
+          std::string(walked.name),
+          Bytes(book.bytes().substr(where->data_begin, where->data_end - where->data_begin))};
+      const bool is_internal = ebook::RecordExtension(walked.name) == ebook::kInternalExtension;
+      (is_internal ? internal : pages).push_back(std::move(record));
+    }
+
+    // Three fifths pages, two fifths pictures.
+    const size_t content = megabytes << 20;
+    ebook::bench::BookShape shape;
+    shape.page_count = content * 3 / 5 / shape.mean_page_bytes;
+    std::vector<ebook::bench::BookPage> made = ebook::bench::MakeSyntheticPages(shape);
+    constexpr size_t kPictureBytes = 200 * 1024;
+    const size_t pictures = content * 2 / 5 / kPictureBytes;
+    const size_t first_new = pages.size();
+    pages.resize(first_new + made.size() + pictures);
+
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+      char name[64];
+      for (size_t i = next++; i < made.size() + pictures; i = next++) {
+        Record& record = pages[first_new + i];
+        if (i < made.size()) {
+          record.name = "MANUAL/" + made[i].name;
+          record.compressed = ebook::DeflateZlibStream(made[i].content);
+          Bytes().swap(made[i].content);
+        } else {
+          std::snprintf(name, sizeof name, "MANUAL/PICTURES/PIC%06zu.PNG", i - made.size());
+          record.name = name;
+          record.compressed = ebook::DeflateZlibStream(RandomBytes(i, kPictureBytes));
+        }
+      }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+      threads.emplace_back(work);
+    for (std::thread& thread : threads) thread.join();
+    std::sort(pages.begin(), pages.end(),
+              [](const Record& a, const Record& b) { return a.name < b.name; });
+
+    Bytes out(book.bytes().substr(0, book.region_begin()));
+    for (const std::vector<Record>* list : {&internal, &pages})
+      for (const Record& record : *list)
+        ebook::AppendRawRecord(out, record.name, record.compressed);
+    if (!ebook::WriteWholeFile(argv[2], out, 0755) || chmod(argv[2], 0755) != 0) {
+      std::fprintf(stderr, "make_large_book: cannot write %s\n", argv[2]);
+      return 1;
+    }
+    std::printf("%s: %zu records, %zu MB of content added, %.1f MiB\n", argv[2],
+                internal.size() + pages.size(), megabytes,
+                static_cast<double>(out.size()) / (1 << 20));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "make_large_book: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
