@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  zlib1g-dev
+  zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
   # the viewer: Qt Widgets with the web engine, and Xvfb to run it without a display
@@ -15,6 +15,8 @@ packages=(
   # a window manager and the X tools, for the test of the window's frame under a real desktop
   openbox x11-utils
   clang libclang-rt-14-dev
+  # the builder's Debian package (cpack: dpkg-shlibdeps, file) and the check of its manual page
+  dpkg-dev file groff-base man-db
 )
 
 missing=()

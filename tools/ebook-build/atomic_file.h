@@ -6,6 +6,37 @@
 
 namespace ebook {
 
+// A file written piece by piece into a fresh temporary file beside `path`, which commit() renames
+// over `path`. Until then `path` is untouched; an object destroyed without a commit removes its
+// temporary file, so a failed or abandoned write leaves nothing behind. Every failure raises
+// EFCreateError(path).
+class AtomicFile {
+ public:
+  explicit AtomicFile(const std::string& path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  void write(std::string_view bytes);
+  // Bytes written so far.
+  size_t size() const { return size_; }
+  // Makes everything written visible in the temporary file, for reading it back before commit().
+  void flush();
+  const std::string& temporary_path() const { return temporary_; }
+
+  // Gives the file `mode` (not subject to the umask), syncs it and renames it over `path`.
+  void commit(unsigned mode);
+
+ private:
+  void write_through(std::string_view bytes);
+
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::string buffer_;
+  size_t size_ = 0;
+};
+
 // Writes `bytes` to a fresh temporary file beside `path`, gives it `mode` and renames it over
 // `path`. Raises EFCreateError(path) on any failure; the temporary file is then removed.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);

@@ -1,18 +1,21 @@
 #include "ebook-build/book_archive.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "controls/toc_stream.h"
 #include "ebook-build/bmp_check.h"
 #include "ebook-build/book_checks.h"
 #include "ebook-build/book_folder.h"
-#include "ebook-build/record_compression.h"
 #include "ebook-build/splash_seconds.h"
 #include "ebook-build/toc_outline.h"
 #include "platform/os_files.h"
 #include "units/archive_format.h"
-#include "units/archive_writer.h"
 #include "units/errors.h"
 
 namespace ebook {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -60,41 +63,39 @@ std::optional<Bytes> ReadSplashSeconds(const BookFile& file, Diagnostics& diagno
 
 }  // namespace
 
-std::optional<std::vector<BookRecord>> CollectBookRecords(const std::string& folder,
-                                                          Diagnostics& diagnostics) {
-  const BookFolder book = ScanBookFolder(folder, diagnostics);
-  std::vector<BookRecord> records;
+BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
+  BookPlan plan;
+  plan.folder = ScanBookFolder(folder, diagnostics);
+  const BookFolder& book = plan.folder;
+  std::vector<PlannedRecord>& records = plan.records;
+  const auto add = [&records](std::string_view name, Bytes content) {
+    const uint64_t size = content.size();
+    records.push_back({Bytes(name), std::move(content), std::nullopt, size});
+  };
 
-  PageNames page_names;
-  std::vector<Bytes> page_contents;
-  page_contents.reserve(book.pages.size());
-  for (const PageFile& page : book.pages) {
-    page_names.insert(page.record_name);
-    std::optional<Bytes> content = ReadBookFile(page.file, diagnostics);
-    page_contents.push_back(content ? std::move(*content) : Bytes());
-  }
+  for (const PageFile& page : book.pages) plan.page_names.insert(page.record_name);
 
   if (book.settings) {
-    if (const std::optional<Bytes> text = ReadBookFile(*book.settings, diagnostics)) {
-      CheckSettings(book, *text, page_names, diagnostics);
-      records.push_back({Bytes(kSettingsRecord), *text});  // byte for byte as written
+    if (std::optional<Bytes> text = ReadBookFile(*book.settings, diagnostics)) {
+      CheckSettings(book, *text, plan.page_names, diagnostics);
+      add(kSettingsRecord, std::move(*text));  // byte for byte as written
     }
   }
   if (book.outline) {
     if (const std::optional<Bytes> text = ReadBookFile(*book.outline, diagnostics)) {
       const std::vector<OutlineEntry> entries =
           ParseTocOutline(*text, book.outline->disk_path, diagnostics);
-      CheckOutlinePages(*book.outline, entries, page_names, diagnostics);
-      records.push_back({Bytes(kTocRecord), WriteTocStream(OutlineToTocTree(entries))});
+      CheckOutlinePages(*book.outline, entries, plan.page_names, diagnostics);
+      add(kTocRecord, WriteTocStream(OutlineToTocTree(entries)));
     }
   }
 
   if (std::optional<Bytes> picture = ReadBmp(book.splash_picture, diagnostics)) {
-    records.push_back({Bytes(kSplashPictureRecord), std::move(*picture)});
+    add(kSplashPictureRecord, std::move(*picture));
   }
   if (book.splash_seconds) {
     if (std::optional<Bytes> seconds = ReadSplashSeconds(*book.splash_seconds, diagnostics)) {
-      records.push_back({Bytes(kSplashSecondsRecord), std::move(*seconds)});
+      add(kSplashSecondsRecord, std::move(*seconds));
     }
     if (!book.splash_picture) {
       diagnostics.warning(book.splash_seconds->disk_path,
@@ -105,31 +106,21 @@ std::optional<std::vector<BookRecord>> CollectBookRecords(const std::string& fol
                         "there is no splash/seconds.txt, so the viewer shows no splash");
   }
   if (std::optional<Bytes> logo = ReadBmp(book.logo, diagnostics)) {
-    records.push_back({Bytes(kLogoRecord), std::move(*logo)});
+    add(kLogoRecord, std::move(*logo));
   }
   for (size_t i = 0; i < book.buttons.size(); ++i) {
     if (std::optional<Bytes> picture = ReadBmp(book.buttons[i], diagnostics)) {
-      records.push_back({"B" + std::to_string(i + 1) + ".KUVE", std::move(*picture)});
+      add("B" + std::to_string(i + 1) + ".KUVE", std::move(*picture));
     }
   }
 
   for (size_t i = 0; i < book.pages.size(); ++i) {
-    CheckPageLinks(book.pages[i], page_contents[i], page_names, diagnostics);
+    std::error_code error;
+    // A file that cannot be sized is read all the same, and its error reported then.
+    const uintmax_t size = fs::file_size(book.pages[i].file.disk_path, error);
+    records.push_back({book.pages[i].record_name, {}, i, error ? 0 : uint64_t{size}});
   }
-  if (diagnostics.has_errors()) return std::nullopt;
-  for (size_t i = 0; i < book.pages.size(); ++i) {
-    records.push_back({book.pages[i].record_name, std::move(page_contents[i])});
-  }
-  return records;
-}
-
-BookArchive WriteBookArchive(const std::vector<BookRecord>& records) {
-  BookArchive archive;
-  for (const BookRecord& record : records) {
-    archive.record_offsets.push_back(archive.bytes.size());
-    AppendRawRecord(archive.bytes, record.name, CompressRecord(record.name, record.content));
-  }
-  return archive;
+  return plan;
 }
 
 }  // namespace ebook

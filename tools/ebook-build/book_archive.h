@@ -1,31 +1,36 @@
 #pragma once
-// From a book folder to the archive the viewer reads: every check an author needs, then the
-// records in their fixed order.
+// From a book folder to the records of its book: every check an author needs, and the records in
+// their fixed order. The builder's own records are small and made at once; pages are only named
+// here and read when their turn comes (record_stream.h), so a book is never held whole.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ebook-build/book_checks.h"
+#include "ebook-build/book_folder.h"
 #include "ebook-build/diagnostics.h"
 #include "units/byte_text.h"
 
 namespace ebook {
 
-struct BookRecord {
+struct PlannedRecord {
   Bytes name;
-  Bytes content;
+  Bytes content;               // a record made by the builder (settings, contents, pictures)
+  std::optional<size_t> page;  // or a page: its place in BookPlan::folder.pages
+  uint64_t size = 0;           // the content's size, or the page file's size on disk
 };
 
-// The records of the folder's book: XSE1.KUVE, XTOC.KUVE, the splash, logo and button records,
-// then the pages sorted by name. nullopt when the folder has errors; everything found is reported.
-std::optional<std::vector<BookRecord>> CollectBookRecords(const std::string& folder,
-                                                          Diagnostics& diagnostics);
-
-struct BookArchive {
-  Bytes bytes;
-  std::vector<size_t> record_offsets;  // where each record's start marker lies in `bytes`
+struct BookPlan {
+  BookFolder folder;
+  PageNames page_names;
+  // XSE1.KUVE, XTOC.KUVE, the splash, logo and button records, then the pages sorted by name.
+  std::vector<PlannedRecord> records;
 };
 
-BookArchive WriteBookArchive(const std::vector<BookRecord>& records);
+// Scans the folder, makes and checks the builder's own records and checks the references of
+// settings and outline to pages; everything found is reported. Pages are checked as they are read.
+BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics);
 
 }  // namespace ebook

@@ -1,11 +1,14 @@
 #include "ebook-build/book_build.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "ebook-build/atomic_file.h"
 #include "ebook-build/book_archive.h"
+#include "ebook-build/record_stream.h"
 #include "ebook-build/viewer_program.h"
+#include "platform/file_mapping.h"
 #include "platform/os_files.h"
 #include "units/archive_image.h"
 #include "units/errors.h"
@@ -18,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kBookMode = 0755;
+// A multiple of any page size; the mapping starts on a page.
+constexpr size_t kReleaseStep = size_t{1} << 20;
 
 // A book inside its own folder would be taken in as a page by the next build.
 bool LiesInside(const std::string& path, const std::string& folder) {
@@ -40,33 +45,38 @@ void CheckViewer(const std::string& path, const Bytes& viewer, Diagnostics& diag
   }
 }
 
-// Reads the book back as the viewer will: the archive must begin where the viewer's file ends, and
-// both the walk over all records and the lookup by name must find each record where it was
-// written.
-bool ReadsBack(const Bytes& book, size_t viewer_size, const std::vector<BookRecord>& records,
-               const BookArchive& archive) {
-  const ArchiveImage image(book);
+// Reads the book back as the viewer will, from the file written: the archive must begin where the
+// viewer's file ends, and both the walk over all records and the lookup by name must find each
+// record where it was written. The file is mapped, and the pages behind the walk are given back
+// as it goes, so that reading a large book back costs little memory.
+bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan,
+               const std::vector<size_t>& offsets) {
+  const std::shared_ptr<const FileMapping> mapping = FileMapping::Map(path);
+  if (!mapping) throw EFOpenError(path);
+  const ArchiveImage image(mapping, path);
   if (image.region_begin() > viewer_size) return false;
   RecordWalk walk(image);
   WalkedRecord walked;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const size_t offset = viewer_size + archive.record_offsets[i];
-    if (!walk.next(walked) || walked.marker_offset != offset || walked.name != records[i].name) {
+  size_t released = 0;
+  for (size_t i = 0; i < plan.records.size(); ++i) {
+    const Bytes& name = plan.records[i].name;
+    if (!walk.next(walked) || walked.marker_offset != offsets[i] || walked.name != name) {
       return false;
     }
-    const auto where = image.locate(records[i].name);
-    if (!where || where->marker_offset != offset) return false;
+    const auto where = image.locate(name);
+    if (!where || where->marker_offset != offsets[i]) return false;
+    // Whole pages only are given back: in steps, so that small records are not left out.
+    if (walked.marker_offset - released >= kReleaseStep) {
+      mapping->ReleasePages(released, walked.marker_offset - released);
+      released = walked.marker_offset - walked.marker_offset % kReleaseStep;
+    }
   }
   return !walk.next(walked);
 }
 
 }  // namespace
 
-std::string DefaultViewerPath() {
-  return OwnExecutableFolder() + "/ebook";
-}
-
-bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics) {
+bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const BuildWork& work) {
   const std::string viewer_path = options.viewer.empty() ? DefaultViewerPath() : options.viewer;
   if (LiesInside(options.output, options.folder)) {
     diagnostics.error(options.output,
@@ -82,28 +92,36 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics) {
   } else {
     CheckViewer(viewer_path, book, diagnostics);
   }
-  const auto records = CollectBookRecords(options.folder, diagnostics);
-  if (!records || diagnostics.has_errors()) return false;
+  const BookPlan plan = PlanBook(options.folder, diagnostics);
+  RecordStreamLimits limits;
+  limits.threads = work.threads;
+  limits.budget = work.budget;
+  limits.progress = work.progress;
+  if (diagnostics.has_errors()) {
+    StreamBookRecords(plan, limits, nullptr, diagnostics);  // the pages' own errors and warnings
+    return false;
+  }
 
-  BookArchive archive;
   try {
-    archive = WriteBookArchive(*records);
-  } catch (const EbookError& error) {
-    diagnostics.error(options.folder, error.what());
-    return false;
-  }
-  const size_t viewer_size = book.size();
-  book += archive.bytes;
-  if (!ReadsBack(book, viewer_size, *records, archive)) {
-    diagnostics.error(viewer_path,
-                      "the viewer's program image does not end where its file ends, so its book "
-                      "could not be read; use an unmodified viewer");
-    return false;
-  }
-  try {
-    WriteFileAtomically(options.output, book, kBookMode);
+    AtomicFile file(options.output);
+    file.write(book);
+    const size_t viewer_size = book.size();
+    Bytes().swap(book);
+    const std::vector<size_t> offsets = StreamBookRecords(plan, limits, &file, diagnostics);
+    if (diagnostics.has_errors()) return false;
+    file.flush();
+    if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets)) {
+      diagnostics.error(viewer_path,
+                        "the viewer's program image does not end where its file ends, so its "
+                        "book could not be read; use an unmodified viewer");
+      return false;
+    }
+    file.commit(kBookMode);
   } catch (const EFCreateError& error) {
     diagnostics.error(options.output, error.what());
+    return false;
+  } catch (const EFOpenError& error) {
+    diagnostics.error(options.output, std::string("cannot read the book back: ") + error.what());
     return false;
   }
   return true;

@@ -1,8 +1,11 @@
 #pragma once
 // Building a book: a copy of the viewer program with the folder's archive appended.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
+#include "ebook-build/build_progress.h"
 #include "ebook-build/diagnostics.h"
 
 namespace ebook {
@@ -13,12 +16,21 @@ struct BuildOptions {
   std::string viewer;  // empty: DefaultViewerPath()
 };
 
-// The viewer that stands beside the running builder: <its folder>/ebook.
+// The viewer found from the running builder's own place (viewer_location.h): installed in
+// <prefix>/libexec/ebook/, or beside it in a build folder.
 std::string DefaultViewerPath();
 
+// How the work is spread: the book's bytes are the same for any of these.
+struct BuildWork {
+  unsigned threads = 0;  // deflating threads; 0: one per core
+  size_t budget = 0;     // bytes of content read and not yet written; 0: the builder's own bound
+  std::function<void(const BuildProgress&)> progress;  // called as records are written
+};
+
 // Checks the folder and the viewer, then writes the book (mode 0755) through a temporary file
-// beside `output`, so a failed build leaves no partial book. False when nothing was written; the
-// reasons are in `diagnostics`.
-bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics);
+// beside `output`, so a failed build leaves no partial book. Records are read, deflated and
+// written a few at a time, and the book is read back from that file before it takes the place of
+// `output`. False when nothing was written; the reasons are in `diagnostics`.
+bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const BuildWork& work = {});
 
 }  // namespace ebook

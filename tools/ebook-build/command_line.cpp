@@ -26,7 +26,8 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "\n"
     "  build    turn a book folder into a book: a copy of the viewer with the folder's\n"
-    "           archive appended (the viewer defaults to 'ebook' beside ebook-build);\n"
+    "           archive appended (the viewer defaults to the one installed with\n"
+    "           ebook-build, or to 'ebook' beside it in a build folder);\n"
     "           ends with a summary line; of each kind of warning the first 20 are\n"
     "           shown, and --verbose shows them all\n"
     "  list     one line per record: name, compressed size, inflated size\n"
@@ -89,7 +90,12 @@ int RunCommand(const Parsed& parsed, std::ostream& out, Diagnostics& diagnostics
   if (parsed.command == "build") {
     ExpectOperands(parsed, 1);
     if (!parsed.output) throw UsageError{"build needs -o <book>"};
-    ok = BuildBook({parsed.operands[0], *parsed.output, parsed.viewer.value_or("")}, diagnostics);
+    // Cleared (by going out of scope) before the diagnostics are printed.
+    TerminalProgress bar = TerminalProgress::OnStderr();
+    BuildWork work;
+    work.progress = [&bar](const BuildProgress& progress) { bar.show(progress); };
+    ok = BuildBook({parsed.operands[0], *parsed.output, parsed.viewer.value_or("")}, diagnostics,
+                   work);
   } else if (parsed.command == "list") {
     ExpectOperands(parsed, 1);
     ExpectNoBuildOptions(parsed);

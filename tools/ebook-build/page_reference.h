@@ -21,8 +21,7 @@ struct PageReference {
 
 PageReference SplitPageReference(std::string_view reference);
 
-// Every "%" followed by two hexadecimal digits becomes that byte; any other "%" stays.
-Bytes UndoPercentEscapes(std::string_view text);
+// Escapes are undone with UndoPercentEscapes (units/byte_text.h).
 
 // The names looked up for `name` (escapes already undone, relative pieces resolved), in the
 // viewer's order: "name?query" when there is a query, then "name"; a-z upper-cased.

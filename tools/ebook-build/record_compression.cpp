@@ -63,11 +63,14 @@ std::vector<size_t> MarkerCuts(std::string_view content, std::string_view end_ma
 
 }  // namespace
 
+std::optional<std::string> RecordSizeProblem(std::string_view name, uint64_t size) {
+  if (size <= kMaxRecordContent) return std::nullopt;
+  return "the record " + Bytes(name) + " is larger than a record may be (" +
+         MaxRecordContentText() + "): the viewer would refuse it";
+}
+
 Bytes CompressRecord(std::string_view name, std::string_view content) {
-  if (content.size() > kMaxRecordContent) {
-    throw EbookError("the record " + Bytes(name) + " is larger than a record may be (" +
-                     MaxRecordContentText() + "): the viewer would refuse it");
-  }
+  if (const auto problem = RecordSizeProblem(name, content.size())) throw EbookError(*problem);
   const Bytes end_marker = Bytes(kRecordEndMarker) + Bytes(name);
   // Almost always the first try is the book's bytes; a marker in compressed bits is chance, and
   // another level moves the bits.

@@ -1,11 +1,17 @@
 #pragma once
 // Compressing one record so the viewer finds exactly that record where it was written.
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "units/byte_text.h"
 
 namespace ebook {
+
+// Why content of `size` bytes cannot be the record `name`: more than the viewer inflates.
+std::optional<std::string> RecordSizeProblem(std::string_view name, uint64_t size);
 
 // One fixed level, so the same folder always gives the same bytes (and the header 0x78 0x9C).
 inline constexpr int kBookDeflateLevel = 6;

@@ -1,0 +1,101 @@
+#include "ebook-build/record_stream.h"
+
+#include <atomic>
+#include <thread>
+
+#include "ebook-build/ordered_work.h"
+#include "ebook-build/record_compression.h"
+#include "platform/os_files.h"
+#include "units/archive_writer.h"
+#include "units/errors.h"
+
+namespace ebook {
+
+namespace {
+
+struct StreamedRecord {
+  Bytes raw;  // the whole record as it stands in the archive; empty when nothing is written
+  Diagnostics diagnostics;
+};
+
+void CopyInto(const Diagnostics& from, Diagnostics& to) {
+  for (const Diagnostic& d : from.all()) {
+    if (d.severity == Severity::kError) {
+      to.error(d.path, d.line, d.text);
+    } else {
+      to.warning(d.path, d.line, d.text, d.kind);
+    }
+  }
+}
+
+unsigned ThreadCount(unsigned asked) {
+  if (asked > 0) return asked;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLimits& limits,
+                                      AtomicFile* out, Diagnostics& diagnostics) {
+  const std::vector<PlannedRecord>& records = plan.records;
+  // Read by the workers: once the build has failed, deflating is wasted work.
+  std::atomic<bool> failed{out == nullptr || diagnostics.has_errors()};
+
+  const auto make = [&](size_t i) {
+    const PlannedRecord& record = records[i];
+    StreamedRecord streamed;
+    Bytes page_content;
+    const Bytes* content = &record.content;
+    std::string path = plan.folder.root;
+    if (record.page) {
+      const PageFile& page = plan.folder.pages[*record.page];
+      path = page.file.disk_path;
+      // Refused before reading, so that no file can take more memory than a record may hold.
+      if (const auto problem = RecordSizeProblem(record.name, record.size)) {
+        streamed.diagnostics.error(path, *problem);
+        return streamed;
+      }
+      if (!ReadWholeFile(page.file.disk_path, page_content)) {
+        streamed.diagnostics.error(path, "cannot read the file");
+        return streamed;
+      }
+      CheckPageLinks(page, page_content, plan.page_names, streamed.diagnostics);
+      content = &page_content;
+    }
+    if (failed.load(std::memory_order_relaxed)) return streamed;
+    try {
+      AppendRawRecord(streamed.raw, record.name, CompressRecord(record.name, *content));
+    } catch (const EbookError& error) {
+      streamed.diagnostics.error(path, error.what());
+    }
+    return streamed;
+  };
+
+  std::vector<size_t> offsets;
+  offsets.reserve(records.size());
+  BuildProgress progress;
+  progress.files_total = records.size();
+  for (const PlannedRecord& record : records) progress.bytes_total += record.size;
+
+  const auto take = [&](size_t i, StreamedRecord& streamed) {
+    CopyInto(streamed.diagnostics, diagnostics);
+    if (streamed.diagnostics.has_errors()) failed = true;
+    if (!failed) {
+      offsets.push_back(out->size());
+      out->write(streamed.raw);
+    }
+    ++progress.files_done;
+    progress.bytes_done += records[i].size;
+    if (limits.progress) limits.progress(progress);
+  };
+
+  OrderedWorkLimits work;
+  work.threads = ThreadCount(limits.threads);
+  work.budget = limits.budget > 0 ? limits.budget : kRecordsInFlightBudget;
+  // A page counts from its reading until its record is written: its content, then its record.
+  const auto cost = [&records](size_t i) { return static_cast<size_t>(records[i].size); };
+  RunInOrder<StreamedRecord>(records.size(), work, cost, make, take);
+  return offsets;
+}
+
+}  // namespace ebook
