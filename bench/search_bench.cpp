@@ -27,6 +27,7 @@
 #include "units/record_walk.h"
 #include "viewer/bb1.h"
 #include "viewer/rules/page_search.h"
+#include "viewer/rules/search_snippet.h"
 
 namespace ebook::bench {
 namespace {
@@ -117,6 +118,29 @@ void BM_SearchAllPages(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAllPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The line of text each result shows, made for every page the search finds (the pages are
+// inflated outside the timing): what the snippets add to a search.
+void BM_SnippetOfEveryHit(benchmark::State& state) {
+  const SearchBook& book = Book();
+  std::vector<std::pair<std::string, Bytes>> pages;
+  RecordWalk walk(book.image());
+  WalkedRecord record;
+  while (walk.next(record)) {
+    if (!IsSearchableRecord(record.name)) continue;
+    Bytes page;
+    book.image().get_record(record.name, page);
+    if (PageMatches(page, book.text()))
+      pages.emplace_back(std::string(record.name), std::move(page));
+  }
+  for (auto _ : state) {
+    size_t length = 0;
+    for (const auto& [name, page] : pages)
+      length += PageSnippet(page, name, book.text()).text.size();
+    benchmark::DoNotOptimize(length);
+  }
+}
+BENCHMARK(BM_SnippetOfEveryHit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 struct WindowRun {
   double search_seconds = 0;
   double longest_gap_ms = 0;
@@ -169,6 +193,13 @@ void PrintSummary(const RunTimes& times, const std::optional<WindowRun>& window)
   std::printf("\nSearching all pages, median where repeated:\n");
   PrintRatio(times, "search / inflating searchable records", "BM_SearchAllPages",
              "BM_InflateSearchable", RatioForm::kFactor, {Bound::kAtMost, 1.3});
+  // No target of its own: what counts is the window's longest gap below.
+  const std::optional<double> snippets = times.seconds("BM_SnippetOfEveryHit");
+  const std::optional<double> inflating = times.seconds("BM_InflateSearchable");
+  if (snippets && inflating) {
+    std::printf("%-44s %10.2f x\n", "snippets of the hits / inflating all pages",
+                *snippets / *inflating);
+  }
   if (!window) return;
   if (!window->finished) {
     std::printf("the search in the window did not finish\n");

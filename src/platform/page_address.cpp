@@ -8,13 +8,6 @@
 namespace ebook {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 constexpr std::string_view kBookPrefix{"http://ebook/"};
 
 QByteArray ReplaceScheme(const QByteArray& encoded, std::string_view from, std::string_view to) {
@@ -40,21 +33,7 @@ void RegisterPageScheme() {
 }
 
 std::string UndoNonAsciiEscapes(std::string_view encoded) {
-  std::string out;
-  out.reserve(encoded.size());
-  for (size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] == '%' && i + 2 < encoded.size()) {
-      const int high = HexValue(encoded[i + 1]);
-      const int low = HexValue(encoded[i + 2]);
-      if (high >= 8 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += encoded[i];
-  }
-  return out;
+  return UndoPercentEscapes(encoded, 0x80);
 }
 
 bool IsBookPageUrl(const QUrl& url) {

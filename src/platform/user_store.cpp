@@ -47,9 +47,14 @@ std::optional<QString> ReadUserString(const std::string& key_path, std::string_v
 
 bool WriteUserString(const std::string& key_path, std::string_view value_name,
                      const QString& value) {
+  return WriteUserStrings(key_path, {{value_name, value}});
+}
+
+bool WriteUserStrings(const std::string& key_path,
+                      const std::vector<std::pair<std::string_view, QString>>& values) {
   std::unique_ptr<QSettings> store = OpenStore(key_path);
   if (store->status() != QSettings::NoError) return false;
-  store->setValue(Text(value_name), value);
+  for (const auto& [name, value] : values) store->setValue(Text(name), value);
   store->sync();
   return store->status() == QSettings::NoError;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -17,6 +19,10 @@ std::optional<QString> ReadUserString(const std::string& key_path, std::string_v
 // False when the store cannot be written.
 bool WriteUserString(const std::string& key_path, std::string_view value_name,
                      const QString& value);
+
+// Several values of one key in one write, so that they are stored together or not at all.
+bool WriteUserStrings(const std::string& key_path,
+                      const std::vector<std::pair<std::string_view, QString>>& values);
 
 // Where a key's store lies.
 QString UserStorePath(const std::string& key_path);

@@ -24,12 +24,17 @@
 #include "platform/vcl_timer.h"
 #include "units/byte_text.h"
 #include "viewer/first_page.h"
+#include "viewer/reading_state.h"
 #include "viewer/rules/command_origin.h"
+#include "viewer/rules/toc_follow.h"
+#include "viewer/toolbar_layout.h"
 #include "viewer/tree_view_ex.h"
 
 namespace ebook {
 
 class TeProtocolFactory;
+struct OuterSize;
+struct WindowFrame;
 // Search, command links, About box, printing and exit.
 class SearchRun;
 
@@ -100,6 +105,9 @@ class TBB1 : public QWidget {
   QFrame* Panel1 = nullptr;
   std::array<QToolButton*, 13> SpeedButton{};
   QLabel* Image1 = nullptr;
+  // Toolbar: at the strip's end when the window is too narrow for the shown buttons; its menu
+  // holds the ones that did not fit.
+  QToolButton* OverflowButton = nullptr;
   QFrame* Panel2 = nullptr;
   QFrame* SearchPanel = nullptr;
   QFrame* TocPanel = nullptr;
@@ -172,6 +180,11 @@ class TBB1 : public QWidget {
   void BindToolbar();
   void BindNavigation();
   void BindToc();
+  // Toolbar: the shown buttons and the logo fitted to the strip's width, the overflow menu, and
+  // Back and Next enabled only when they can do something (bb1_toolbar.cpp).
+  void FitToolbarToStrip();
+  void ShowOverflowMenu();
+  void UpdateStepButtons();
   void ApplyFrame();
   void ShowSplitter(bool shown);
   void MoveToolbarToBottom();
@@ -182,6 +195,14 @@ class TBB1 : public QWidget {
   void WaitWhileBusy();
   ChosenPage FirstPage() const;
   std::string BookmarkKey() const;
+  // The reading state kept beside the bookmark (bb1_reading_state.cpp): the window's is read while
+  // the frame is applied, the rest with the bookmark; the pane comes back when the window is first
+  // shown, the scroll position when the bookmarked page has completed.
+  void RestoreWindowState(const WindowFrame& frame, OuterSize& outer);
+  void ReadReadingState();
+  void RestorePane();
+  void RestoreScroll();
+  void StoreReadingState();
 
   void FormCreate();
   void FormShow();
@@ -189,6 +210,10 @@ class TBB1 : public QWidget {
   void FormDestroy();
   void Timer1Timer();
   void TOCtreeChange();
+  // The contents follow the page on screen (bb1_toc.cpp).
+  void FollowPageInToc();
+  void TOCtreeClick(QTreeWidgetItem* item);
+  std::optional<PageKey> ShownPageKey() const;
   void webbrowser1DocumentComplete();
   void webbrowser1CommandStateChange(int command, bool enable);
 
@@ -203,6 +228,11 @@ class TBB1 : public QWidget {
   bool toolbar_at_bottom_ = false;
   bool destroyed_ = false;
   Qt::WindowStates initial_state_ = Qt::WindowNoState;
+  // Reading state of the last run still to be restored.
+  std::optional<PaneState> restored_pane_;
+  std::optional<ScrollOffset> restored_scroll_;
+  // Toolbar: the shown buttons' places, as set_toolbar laid them out.
+  std::vector<ToolbarPlace> toolbar_places_;
   // Search: the search of all pages under way (a child of the window); nullptr when none.
   SearchRun* search_run_ = nullptr;
   // The text of the search whose results are listed, and the one to mark on the page that a
@@ -210,6 +240,10 @@ class TBB1 : public QWidget {
   QString results_text_;
   QString highlight_text_;
   int highlight_loads_ = 0;
+  // Contents: the nodes by page, made when first needed; set while the tree marks the page on
+  // screen, which must open nothing.
+  std::unique_ptr<TocPageIndex> toc_pages_;
+  bool following_page_ = false;
   friend class SearchRun;
 };
 

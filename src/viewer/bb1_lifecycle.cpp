@@ -17,6 +17,7 @@ namespace ebook {
 
 void TBB1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  RestorePane();
   FormShow();
 }
 
@@ -32,7 +33,10 @@ void TBB1::FormShow() {
 
 void TBB1::FormClose() {
   if (DataFlag(27) == '1') Timer1->setEnabled(false);
-  if (DevoSettings().bookmark) bookmarkLAST();
+  if (DevoSettings().bookmark) {
+    bookmarkLAST();
+    StoreReadingState();
+  }
   if (!DevoSettings().close.empty())
     ShowMessageBox(ApplicationTitle(), BookText(DevoSettings().close));
 }

@@ -25,6 +25,8 @@
 #include "viewer/error_box_text.h"
 #include "viewer/qt_text.h"
 #include "viewer/rules/page_search.h"
+#include "viewer/rules/search_snippet.h"
+#include "viewer/search_result_delegate.h"
 
 namespace ebook {
 
@@ -133,6 +135,7 @@ class SearchRun : public QObject {
           node->setText(0, hit->caption_is_title
                                ? QString::fromStdU16String(TitleText(hit->caption))
                                : BookText(hit->caption));
+          ShowSnippet(*node, PageSnippet(hit->page, hit->record_name, text_));
           window_.SearchResultNames.push_back(std::move(hit->record_name));
         }
       } while (clock.elapsed() < kSliceMs);
@@ -142,6 +145,15 @@ class SearchRun : public QObject {
       window_.EndSearch();
       ShowErrorBox(ErrorBoxCaption(), BookText(message));
     }
+  }
+
+  // The line of the page's text under the caption, and the whole of it as the tooltip.
+  static void ShowSnippet(QTreeWidgetItem& node, const SearchSnippet& snippet) {
+    const QString text = QString::fromStdU16String(snippet.text);
+    node.setData(0, kSnippetRole, text);
+    node.setData(0, kSnippetHitBeginRole, static_cast<int>(snippet.hit_begin));
+    node.setData(0, kSnippetHitLengthRole, static_cast<int>(snippet.hit_length));
+    node.setToolTip(0, text);
   }
 
   TBB1& window_;
@@ -202,6 +214,8 @@ void TBB1::BuildSearchPanel() {
   SearchTree->setSelectionBehavior(QAbstractItemView::SelectRows);
   SearchTree->setAllColumnsShowFocus(true);
   SearchTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Each result on two lines: its caption and a line of its page around the searched text.
+  SearchTree->setItemDelegate(new SearchResultDelegate(SearchTree));
   search->addWidget(SearchTree, 1);
 
   Panel4 = new QFrame(SearchPanel);

@@ -154,7 +154,6 @@ void TBB1::ApplyFrame() {
   outer.centred = frame.placement == Placement::kCentred;
   outer.fixed = frame.border == BorderKind::kSingle || frame.border == BorderKind::kToolWindow;
   outer.maximised = frame.placement == Placement::kMaximised;
-  new WindowOuterSize(*this, outer);
 
   switch (frame.placement) {
     case Placement::kCentred:  // by WindowOuterSize
@@ -167,6 +166,8 @@ void TBB1::ApplyFrame() {
       initial_state_ = Qt::WindowMaximized;
       break;
   }
+  RestoreWindowState(frame, outer);
+  new WindowOuterSize(*this, outer);
 }
 
 void TBB1::doregistry() {
@@ -174,6 +175,7 @@ void TBB1::doregistry() {
   if (!settings.bookmark) return;
   const std::optional<QString> stored = ReadUserString(BookmarkKey(), kBookmarkValueName);
   BookmarkURL = stored ? TextBytes(*stored) : Bytes();
+  ReadReadingState();
 }
 
 std::string TBB1::BookmarkKey() const {

@@ -1,6 +1,8 @@
-// The toolbar strip's make-up from the book (colours, button sizes and places, logo, pictures) and
-// the logo's click.
+// The toolbar strip's make-up from the book (colours, button sizes and places, logo, pictures),
+// the logo's click, the overflow menu of a narrow window, the tooltips and the look of Back and
+// Next when they can do nothing.
 #include <QEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
 
@@ -12,6 +14,7 @@
 #include "units/exe_image.h"
 #include "viewer/bb1.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/navigation_rules.h"
 #include "viewer/screen_area.h"
 #include "viewer/system_colours.h"
 #include "viewer/toolbar_layout.h"
@@ -22,6 +25,26 @@ namespace {
 // Image1's designed size, the logo's bound where no screen tells one.
 constexpr int kDesignedLogoWidth = 48;
 constexpr int kDesignedLogoHeight = 50;
+// The overflow button's width: room for its "»".
+constexpr int kOverflowButtonWidth = 20;
+
+// Runs `on_resize` at every resize of the watched widget, with its new size already set.
+class ResizeFilter : public QObject {
+ public:
+  ResizeFilter(QWidget* target, std::function<void()> on_resize)
+      : QObject(target), on_resize_(std::move(on_resize)) {
+    target->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) on_resize_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> on_resize_;
+};
 
 // A left click released over the logo is its click.
 class ClickFilter : public QObject {
@@ -60,20 +83,97 @@ void ColourStrip(QWidget& strip, const QColor& colour) {
   strip.setAutoFillBackground(true);
 }
 
+// The book's colour for the captions of enabled buttons; a disabled one keeps the style's look.
 void ColourCaption(QWidget& button, const QColor& colour) {
   QPalette palette = button.palette();
-  palette.setColor(QPalette::ButtonText, colour);
-  palette.setColor(QPalette::WindowText, colour);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::ButtonText, colour);
+    palette.setColor(group, QPalette::WindowText, colour);
+  }
   button.setPalette(palette);
+}
+
+// What a button is called where its caption is not shown (tooltip, overflow menu): the caption as
+// the button shows it, or the button's name when the book gives none.
+QString ButtonTitle(const QToolButton& button, std::string_view name) {
+  // "&x" shows x, marked as the caption's key; "&&" shows one "&".
+  const QString text = button.text();
+  QString caption;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && ++i == text.size()) break;
+    caption += text[i];
+  }
+  if (caption.trimmed().isEmpty())
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  return caption;
+}
+
+std::string_view ButtonName(int button) {
+  for (const ToolbarButtonSlot& slot : kToolbarOrder) {
+    if (slot.button == button) return slot.name;
+  }
+  return {};
 }
 
 }  // namespace
 
 void TBB1::BindToolbar() {
   new ClickFilter(Image1, [this] { Image1Click(); });
+  OverflowButton = new QToolButton(Panel1);
+  OverflowButton->setObjectName(QStringLiteral("OverflowButton"));
+  OverflowButton->setText(QStringLiteral("\u00BB"));
+  OverflowButton->setToolTip(QStringLiteral("More buttons"));
+  OverflowButton->setAutoRaise(true);
+  OverflowButton->hide();
+  auto* menu = new QMenu(OverflowButton);
+  menu->setObjectName(QStringLiteral("OverflowMenu"));
+  connect(OverflowButton, &QToolButton::clicked, this, [this] { ShowOverflowMenu(); });
+  new ResizeFilter(Panel1, [this] { FitToolbarToStrip(); });
+  // After the form's own handler has recorded the new state.
+  connect(webbrowser1, &TEmbeddedWB::CommandStateChange, this, [this] { UpdateStepButtons(); });
+}
+
+void TBB1::FitToolbarToStrip() {
+  const ToolbarFit fit = FitToolbarToWidth(toolbar_places_, SpeedButton[1]->width(),
+                                           Panel1->width(), Image1->width(), kOverflowButtonWidth);
+  for (int button : fit.shown) SpeedButton[button]->show();
+  for (int button : fit.overflow) SpeedButton[button]->hide();
+  if (!fit.overflow.empty()) {
+    OverflowButton->setGeometry(fit.overflow_left, 1, kOverflowButtonWidth,
+                                SpeedButton[1]->height());
+  }
+  OverflowButton->setVisible(!fit.overflow.empty());
+  // The logo stands at the strip's right end, the strip's full height, where it covers no button.
+  Image1->setGeometry(Panel1->width() - Image1->width(), 0, Image1->width(), Panel1->height());
+  Image1->setVisible(fit.logo_fits && DataFlag(16) != '2');
+}
+
+void TBB1::ShowOverflowMenu() {
+  auto* menu = OverflowButton->findChild<QMenu*>(QStringLiteral("OverflowMenu"));
+  menu->clear();
+  for (const ToolbarPlace& place : toolbar_places_) {
+    QToolButton* button = SpeedButton[place.button];
+    if (!button->isHidden()) continue;
+    QAction* action =
+        menu->addAction(button->icon(), ButtonTitle(*button, ButtonName(place.button)));
+    action->setEnabled(button->isEnabled());
+    connect(action, &QAction::triggered, button, [button] { button->click(); });
+  }
+  menu->popup(OverflowButton->mapToGlobal(QPoint(0, OverflowButton->height())));
+}
+
+void TBB1::UpdateStepButtons() {
+  SpeedButton[1]->setEnabled(BackAction(DataFlag(27), DataFlag(20), CanGoBack) !=
+                             StepAction::kNothing);
+  SpeedButton[2]->setEnabled(NextAction(DataFlag(27), DataFlag(20), CanGoForward) !=
+                             StepAction::kNothing);
 }
 
 void TBB1::set_toolbar(int width, int height) {
+  for (const ToolbarButtonSlot& slot : kToolbarOrder) {
+    QToolButton* button = SpeedButton[slot.button];
+    button->setToolTip(ButtonTitle(*button, slot.name));
+  }
   if (DataFlag(19) == '1') {
     Panel1->hide();
     Panel1->setEnabled(false);
@@ -106,11 +206,11 @@ void TBB1::set_toolbar(int width, int height) {
 
   for (const ToolbarButtonSlot& slot : kToolbarOrder)
     SpeedButton[slot.button]->resize(ToolbarExtent(width), ToolbarExtent(height));
-  for (const ToolbarPlace& place : LayoutToolbar(settings.DATA, width)) {
-    QToolButton* button = SpeedButton[place.button];
-    button->move(place.left, 1);
-    button->show();
-  }
+  toolbar_places_ = LayoutToolbar(settings.DATA, width);
+  for (const ToolbarPlace& place : toolbar_places_) SpeedButton[place.button]->move(place.left, 1);
+  UpdateStepButtons();
+  // Shown where the strip has room for them, the others through the overflow menu.
+  FitToolbarToStrip();
 
   if (DataFlag(16) == '1') {
     Bytes logo;
@@ -123,8 +223,7 @@ void TBB1::set_toolbar(int width, int height) {
     Image1->resize(BoundLength(picture.width(), kDesignedLogoWidth, area.width),
                    BoundLength(picture.height(), kDesignedLogoHeight, area.height));
     Image1->setScaledContents(DataFlag(17) == '1');
-    // The logo stands at the strip's right end, the strip's full height.
-    Image1->setGeometry(Panel1->width() - Image1->width(), 0, Image1->width(), Panel1->height());
+    FitToolbarToStrip();
   } else if (DataFlag(16) == '2') {
     Image1->hide();
   }

@@ -28,4 +28,34 @@ std::vector<ToolbarPlace> LayoutToolbar(std::string_view data, int button_width)
   return places;
 }
 
+ToolbarFit FitToolbarToWidth(const std::vector<ToolbarPlace>& places, int button_width,
+                             int strip_width, int logo_width, int overflow_width) {
+  const int64_t extent = ToolbarExtent(button_width);
+  const auto right_of = [extent](const ToolbarPlace& place) { return place.left + extent; };
+  ToolbarFit fit;
+  int64_t buttons_right = 0;
+  bool all_fit = true;
+  for (const ToolbarPlace& place : places) {
+    buttons_right = std::max(buttons_right, right_of(place));
+    all_fit = all_fit && right_of(place) <= strip_width;
+  }
+  if (all_fit) {
+    for (const ToolbarPlace& place : places) fit.shown.push_back(place.button);
+    fit.logo_fits = places.empty() || int64_t{strip_width} - logo_width >= buttons_right;
+    return fit;
+  }
+  // The overflow button takes the strip's right end; the buttons before it keep their places.
+  fit.logo_fits = false;
+  const int64_t room = int64_t{strip_width} - std::max(overflow_width, 0);
+  fit.overflow_left = static_cast<int>(std::max<int64_t>(room, 0));
+  for (const ToolbarPlace& place : places) {
+    if (fit.overflow.empty() && right_of(place) <= room) {
+      fit.shown.push_back(place.button);
+    } else {
+      fit.overflow.push_back(place.button);
+    }
+  }
+  return fit;
+}
+
 }  // namespace ebook

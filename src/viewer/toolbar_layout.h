@@ -8,26 +8,27 @@
 
 namespace ebook {
 
-// One toolbar button: its number in SpeedButton<n>, the DATA position that shows it and the
-// record that may replace its picture.
+// One toolbar button: its number in SpeedButton<n>, the DATA position that shows it, the
+// record that may replace its picture and its name, the tooltip when the book gives no caption.
 struct ToolbarButtonSlot {
   int button;
   int data_position;
   std::string_view picture_record;
+  std::string_view name;
 };
 
 // The fixed order of the strip: Back, Next, Stop, Reload, Home, Content, Search, Print, About,
 // Exit.
-inline constexpr std::array<ToolbarButtonSlot, 10> kToolbarOrder{{{1, 1, "B1.KUVE"},
-                                                                  {2, 2, "B2.KUVE"},
-                                                                  {5, 5, "B5.KUVE"},
-                                                                  {3, 3, "B3.KUVE"},
-                                                                  {4, 4, "B4.KUVE"},
-                                                                  {12, 10, "B10.KUVE"},
-                                                                  {6, 6, "B6.KUVE"},
-                                                                  {7, 7, "B7.KUVE"},
-                                                                  {8, 8, "B8.KUVE"},
-                                                                  {9, 9, "B9.KUVE"}}};
+inline constexpr std::array<ToolbarButtonSlot, 10> kToolbarOrder{{{1, 1, "B1.KUVE", "Back"},
+                                                                  {2, 2, "B2.KUVE", "Next"},
+                                                                  {5, 5, "B5.KUVE", "Stop"},
+                                                                  {3, 3, "B3.KUVE", "Reload"},
+                                                                  {4, 4, "B4.KUVE", "Home"},
+                                                                  {12, 10, "B10.KUVE", "Content"},
+                                                                  {6, 6, "B6.KUVE", "Search"},
+                                                                  {7, 7, "B7.KUVE", "Print"},
+                                                                  {8, 8, "B8.KUVE", "About"},
+                                                                  {9, 9, "B9.KUVE", "Exit"}}};
 
 struct ToolbarPlace {
   int button;  // SpeedButton<n>
@@ -50,5 +51,22 @@ int ToolbarStripHeight(int button_height);
 // button takes no place. Left edges are computed in 64 bits and kept within
 // -kMaxToolbarExtent..kMaxToolbarExtent.
 std::vector<ToolbarPlace> LayoutToolbar(std::string_view data, int button_width);
+
+// What of the strip a window of some width shows. Where everything fits, the laid-out places
+// stand as they are and the logo at the right end. When it does not, the logo yields first (it
+// is hidden whenever it would cover a button); when the buttons alone are too wide, the last
+// ones leave the strip for the overflow menu, whose button stands at the strip's right end.
+struct ToolbarFit {
+  std::vector<int> shown;     // SpeedButton<n> on the strip, in strip order
+  std::vector<int> overflow;  // the ones only the overflow menu reaches, in strip order
+  bool logo_fits = true;
+  int overflow_left = 0;  // the overflow button's left edge, when `overflow` is not empty
+  friend bool operator==(const ToolbarFit&, const ToolbarFit&) = default;
+};
+
+// `places` as LayoutToolbar gives them for `button_width`; the logo stands at
+// strip_width - logo_width.
+ToolbarFit FitToolbarToWidth(const std::vector<ToolbarPlace>& places, int button_width,
+                             int strip_width, int logo_width, int overflow_width);
 
 }  // namespace ebook

@@ -70,10 +70,11 @@ void WindowOuterSize::Apply(bool fix) {
   } else {
     window_.resize(inside);
   }
+  // A window is placed by its frame's top-left corner.
+  if (size_.corner) return window_.move(*size_.corner);
   if (!size_.centred) return;
   const ScreenArea area = AvailableArea(window_);
   if (area.width <= 0 || area.height <= 0) return;
-  // A window is placed by its frame's top-left corner.
   const PixelPoint corner = CentredOn({size_.outer.width(), size_.outer.height()}, area);
   window_.move(corner.x, corner.y);
 }

@@ -4,9 +4,12 @@
 // its inside to the outer size less the frame, and centred by its outer size where that was asked
 // for.
 
+#include <optional>
+
 #include <QElapsedTimer>
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 
 class QWidget;
@@ -16,6 +19,8 @@ namespace ebook {
 struct OuterSize {
   QSize outer;
   bool centred = false;
+  // Where the frame's top-left corner goes (a place kept from the last run); wins over centred.
+  std::optional<QPoint> corner;
   // The size cannot be changed by the reader (single border, tool window).
   bool fixed = false;
   // The window starts maximised: a size fixed before would keep it from filling the screen, so

@@ -19,6 +19,8 @@
 #include <QThread>
 
 #include "platform/os_files.h"
+#include "platform/user_store.h"
+#include "viewer/bookmark_key.h"
 #include "window_fixture.h"
 
 namespace ebook {
@@ -276,6 +278,88 @@ INSTANTIATE_TEST_SUITE_P(Borders, DesktopFrame,
                          [](const testing::TestParamInfo<FrameCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A book that keeps its bookmark, and with it the window's outer rectangle: what a run stores is
+// the rectangle the manager framed, and a stored rectangle comes back as the outer one, brought
+// onto the screen.
+class DesktopReadingState : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    desktop_ = new Desktop;
+    why_not_ = desktop_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+
+  // Starts the book with `arguments`; its errors go to a file read at the end.
+  static void Start(QProcess& program, const fs::path& book, const QStringList& arguments) {
+    OwnGroupDyingWithTheTest(program);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", desktop_->display());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("EBOOK_SCREENSHOT");
+    environment.remove("EBOOK_STARTUP_PROBE");
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(QString::fromStdString(book.string()), arguments);
+  }
+
+  static Desktop* desktop_;
+  static std::string why_not_;
+};
+
+Desktop* DesktopReadingState::desktop_ = nullptr;
+std::string DesktopReadingState::why_not_;
+
+TEST_F(DesktopReadingState, StoredOuterRectangleIsTheFramedOne) {
+  if (!why_not_.empty()) GTEST_SKIP() << "no desktop to test on: " << why_not_;
+  TestBook book;
+  // Opened as "1.htm?exit", the page ends the book a while after it is framed, as its Exit
+  // command would.
+  book.Add("1.HTM",
+           "<html><body><p>one</p><script>if (location.search == '?exit') "
+           "setTimeout(function() { location.hash = '#DO#EXIT#'; }, 4000);</script></body></html>")
+      .Settings({"[cSettings]", "DATA=" + Data({{29, '2'}, {30, '0'}}), "home=1.htm", "[cEve]",
+                 "bookmark=1", "width=" + std::to_string(kBook.width()),
+                 "height=" + std::to_string(kBook.height()), "[cInfo]",
+                 std::string("title=") + kTitle});
+  Bytes viewer;
+  ASSERT_TRUE(ReadWholeFile(EBOOK_VIEWER_PATH, viewer));
+  const fs::path path = fs::path(TestTempFolder()) / "state-book";
+  ASSERT_TRUE(WriteWholeFile(path.string(), viewer + book.archive(), 0755));
+  const std::string key = BookmarkKeyPath(kTitle, "");
+
+  {
+    QProcess program;
+    Start(program, path, {"1.htm?exit"});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const std::optional<Framed> window = SettledWindow(*desktop_, program);
+    ASSERT_TRUE(window) << "the window never came up framed";
+    ASSERT_FALSE(window->extents.isNull());
+    EXPECT_TRUE(program.waitForFinished(15000));
+    EndGroup(program);
+    const QRect outer = window->outer();
+    EXPECT_EQ(ReadUserString(key, "window"), QStringLiteral("%1 %2 %3 %4 normal")
+                                                 .arg(outer.x())
+                                                 .arg(outer.y())
+                                                 .arg(outer.width())
+                                                 .arg(outer.height()));
+  }
+
+  // Partly below and left of the screen: moved onto it whole, frame included.
+  ASSERT_TRUE(WriteUserString(key, "window", "-200 900 700 500 normal"));
+  QProcess program;
+  Start(program, path, {"1.htm"});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  const std::optional<Framed> window = SettledWindow(*desktop_, program);
+  EndGroup(program);
+  ASSERT_TRUE(window) << "the window never came up framed";
+  EXPECT_EQ(window->outer(), QRect(0, kScreen.height() - 500, 700, 500))
+      << "outer " << Text(window->outer()) << ", inside " << Text(window->inside);
+}
 
 }  // namespace
 }  // namespace ebook

@@ -132,7 +132,8 @@ TEST_P(FirstPage, TableOfContentsOrderWithoutAPageThereOpensTheChosenPage) {
     ASSERT_TRUE(WaitForPage(*window));
     EXPECT_EQ(PageMark(*window), c.mark);
     if (c.heading_first) {
-      EXPECT_EQ(window->TOCtree->currentItem(), window->TOCtree->topLevelItem(0));
+      // The tree marks the node of the page that opened.
+      EXPECT_EQ(window->TOCtree->currentItem(), window->TOCtree->topLevelItem(1));
     }
   }
 }

@@ -82,13 +82,13 @@ TEST_F(Navigation, BackNextAndHomeInEveryMode) {
        Data({}),
        "0",
        kThreeNodes,
-       {{Act::kBack, "page one", "-", false, 0},  // nothing to go back to yet
-        {Act::kNext, "page one", "-", false, 0},
+       {{Act::kBack, "page one", "One", false, 0},  // nothing to go back to yet
+        {Act::kNext, "page one", "One", false, 0},
         {Act::kLink, "page four", "-", false, 1},
-        {Act::kBack, "page one", "-", false, 1},
+        {Act::kBack, "page one", "One", false, 1},
         {Act::kNext, "page four", "-", false, 1},
         {Act::kNext, "page four", "-", false, 0},
-        {Act::kHome, "page one", "-", false, 1}}},
+        {Act::kHome, "page one", "One", false, 1}}},
       {"position 20 neither 0 nor 1: no history recorded",
        Data({{20, '2'}}),
        "0",
@@ -96,14 +96,14 @@ TEST_F(Navigation, BackNextAndHomeInEveryMode) {
        {{Act::kLink, "page four", "-", false, 1},
         {Act::kBack, "page four", "-", false, 0},
         {Act::kNext, "page four", "-", false, 0},
-        {Act::kHome, "page one", "-", false, 1}}},
+        {Act::kHome, "page one", "One", false, 1}}},
       {"position 20 past the end of DATA",
        "1111111111",
        "0",
        kThreeNodes,
        {{Act::kLink, "page four", "-", false, 1},
         {Act::kBack, "page four", "-", false, 0},
-        {Act::kHome, "page one", "-", false, 1}}},
+        {Act::kHome, "page one", "One", false, 1}}},
       {"table of contents",
        Data({{20, '1'}}),
        "0",
@@ -113,8 +113,8 @@ TEST_F(Navigation, BackNextAndHomeInEveryMode) {
         {Act::kNext, "page one", "One", false, 1},  // wraps to the first node
         {Act::kBack, "page one", "-", false, 0},    // clears the selection, the page stays
         {Act::kBack, "page one", "One", false, 1},  // reopens the first node's page
-        {Act::kLink, "page four", "One", false, 1},
-        {Act::kNext, "page two", "Two", false, 1},  // goes on from the selected node
+        {Act::kLink, "page four", "-", false, 1},  // a page without a node: none marked
+        {Act::kNext, "page two", "Two", false, 1},  // none marked: lands on the second
         {Act::kHome, "page one", "One", false, 1},
         {Act::kHome, "page one", "One", false, 0},  // already selected: nothing opens
         {Act::kBack, "page one", "-", false, 0},
@@ -140,13 +140,13 @@ TEST_F(Navigation, BackNextAndHomeInEveryMode) {
        Data({{27, '1'}}),
        "0",
        kThreeNodes,
-       {{Act::kStop, "page one", "-", false, 0},
-        {Act::kNext, "page one", "-", true, 0},  // only resumes the timer, which never fires
-        {Act::kStop, "page one", "-", false, 0},
-        {Act::kBack, "page one", "-", true, 0},
+       {{Act::kStop, "page one", "One", false, 0},
+        {Act::kNext, "page one", "One", true, 0},  // only resumes the timer, which never fires
+        {Act::kStop, "page one", "One", false, 0},
+        {Act::kBack, "page one", "One", true, 0},
         {Act::kLink, "page four", "-", true, 1},
         {Act::kBack, "page four", "-", true, 0},  // no history either
-        {Act::kHome, "page one", "-", true, 1}}},
+        {Act::kHome, "page one", "One", true, 1}}},
       {"automatic advance and table of contents",
        Data({{20, '1'}, {27, '1'}}),
        "0",
@@ -169,7 +169,8 @@ TEST_F(Navigation, BackNextAndHomeInEveryMode) {
       Settle(*window, "page one");
       ASSERT_EQ(PageMark(*window), "page one");
     }
-    EXPECT_EQ(Selected(*window), toc_mode && !c.toc.empty() ? c.toc.front().first : "-");
+    // The tree marks the node of the page on screen, however it was opened.
+    EXPECT_EQ(Selected(*window), c.toc.empty() ? "-" : c.toc.front().first);
     int step_number = 0;
     for (const Step& step : c.steps) {
       SCOPED_TRACE("step " + std::to_string(++step_number));

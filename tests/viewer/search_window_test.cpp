@@ -164,6 +164,46 @@ TEST_F(Search, CaptionsShowTitlesWithTheirReferencesDecoded) {
                                                          "<dl> \u2014 caf\u00E9", "R&AMP;D.TXT"}));
 }
 
+// Under each caption a line of its page's text around the first hit, drawn as the result's second
+// line, the whole line also as its tooltip.
+TEST_F(Search, ResultsShowALineOfTheirPageAroundTheHit) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
+      .Add("1.HTM",
+           "<html><head><title>Foxes</title><style>p.quick { }</style></head><body>"
+           "<h1>Foxes</h1><p>Of all the animals of the forest, the <b>Quick brown</b> fox is "
+           "the fastest &amp; the cleverest; it runs all day long through the trees.</p>")
+      .Add("NOTES.TXT", "notes: a quick brown <fox> as plain text");
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  window->SpeedButton6Click();
+  ASSERT_TRUE(SearchFor(*window, "quick brown"));
+  ASSERT_EQ(Captions(*window), (std::vector<std::string>{"Foxes", "NOTES.TXT"}));
+
+  const QString expected[] = {QString::fromUtf8("\u2026animals of the forest, the Quick brown fox "
+                                                "is the fastest & the cleverest; it\u2026"),
+                              "notes: a quick brown <fox> as plain text"};
+  for (int i = 0; i < 2; ++i) {
+    QTreeWidgetItem* result = window->SearchTree->topLevelItem(i);
+    EXPECT_EQ(result->toolTip(0), expected[i]) << i;
+  }
+
+  // Two lines a row: the caption's and, below it, the snippet's, which is drawn.
+  QTreeWidgetItem* foxes = window->SearchTree->topLevelItem(0);
+  const QRect row = window->SearchTree->visualItemRect(foxes);
+  const int caption_height = QFontMetrics(window->SearchTree->font()).height();
+  EXPECT_GE(row.height(), caption_height * 17 / 10);
+  window->SearchTree->clearSelection();
+  window->SearchTree->setCurrentItem(nullptr);
+  const QImage shown = window->SearchTree->viewport()->grab(row).toImage();
+  const QColor base = window->SearchTree->palette().color(QPalette::Base);
+  int written = 0;
+  for (int y = caption_height + 1; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) written += QColor(shown.pixel(x, y)) != base;
+  }
+  EXPECT_GT(written, 20);
+}
+
 class ResultClick : public Search, public testing::WithParamInterface<char> {};
 
 TEST_P(ResultClick, OpensTheRecordAsStoredAndAgainWhenClickedAgain) {

@@ -6,6 +6,7 @@
 
 #include "controls/toc_stream.h"
 #include "platform/page_address.h"
+#include "viewer/qt_text.h"
 #include "window_fixture.h"
 
 namespace ebook {
@@ -133,6 +134,71 @@ TEST_F(Contents, NodesOpenTheirPageByItsNameAsTyped) {
     }
     toc.setCurrentItem(toc.topLevelItem(5));
     EXPECT_TRUE(WaitUntil([&] { return PageMark(*window) == "page two"; }));
+  }
+}
+
+// However a page opens (a link, the command line, Back, a same-page anchor), the tree marks its
+// node, opening its parents, and opens nothing more; a page without a node marks none. A click on
+// the marked node while another part of its page is shown opens the node's page.
+TEST_F(Contents, TheTreeFollowsThePageOnScreen) {
+  TocTree tree = NestedTree();
+  // More entries for page four ("Single" is one): the page at the anchor marks its entry, any
+  // other part of it the first entry without an anchor, or the one of them that opened it.
+  AddNode(tree.top_level, nullptr, "Four at the end", "4.htm#end");
+  AddNode(tree.top_level, nullptr, "Four", "4.htm");
+  for (char extraction : {'0', '1'}) {
+    SCOPED_TRACE(extraction);
+    TestBook book = Book(WriteTocStream(tree), Data({{18, extraction}}));
+    book.Add("4.HTM",
+             "<html><body><p id=\"t\">page four</p><p style=\"margin-top:3000px\" id=\"end\">"
+             "end</p></body></html>");
+    auto window = Open(book, {"3.htm"});
+    ASSERT_TRUE(WaitForPage(*window));
+    TTreeViewEx& toc = *window->TOCtree;
+    const auto marked = [&] {
+      const QList<QTreeWidgetItem*> selected = toc.selectedItems();
+      return selected.isEmpty() ? QString("-") : selected.front()->text(0);
+    };
+    int loads = 0;
+    QObject::connect(window.get(), &TBB1::DocumentCompleted, [&] { ++loads; });
+    // The command line's page is a leaf: its parents are opened to show it.
+    EXPECT_EQ(marked(), "Leaf");
+    EXPECT_TRUE(toc.topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(toc.topLevelItem(0)->child(0)->isExpanded());
+
+    const QString base = QString::fromStdString(window->BaseURL);
+    const auto open = [&](const QString& page, const char* mark) {
+      window->OpenPageURL(TextBytes(base + page));
+      EXPECT_TRUE(WaitUntil([&] { return PageMark(*window) == mark && !window->webbrowser1->Busy(); }));
+    };
+    open("2.htm", "page two");
+    EXPECT_EQ(marked(), "Part");
+    open("a action.htm", "action page");
+    EXPECT_EQ(marked(), "-");
+    window->SpeedButton[1]->click();  // Back
+    EXPECT_TRUE(WaitUntil([&] { return marked() == "Part"; }));
+    open("4.htm#end", "page four");
+    EXPECT_EQ(marked(), "Four at the end");
+    // A same-page step to another anchor.
+    loads = 0;
+    RunScript(window->webbrowser1->page(), "location.hash = 't'");
+    EXPECT_TRUE(WaitUntil([&] { return marked() == "Single"; }))
+        << window->webbrowser1->LocationURL().toStdString();
+    Pump(300);
+    EXPECT_EQ(loads, 0) << "marking a node opened its page again";
+    // The marked node clicked while the page is shown at its anchor "t": the node's own page.
+    QTreeWidgetItem* four = toc.topLevelItem(3);
+    ASSERT_EQ(four->text(0), "Four");
+    RunScript(window->webbrowser1->page(), "location.hash = 'end'");
+    EXPECT_TRUE(WaitUntil([&] { return marked() == "Four at the end"; }));
+    toc.setCurrentItem(four);
+    EXPECT_TRUE(WaitUntil([&] { return Script(*window, "location.hash") == ""; }));
+    const QRect place = toc.visualItemRect(four);
+    RunScript(window->webbrowser1->page(), "location.hash = 't'");
+    EXPECT_TRUE(WaitUntil([&] { return Script(*window, "location.hash") == "#t"; }));
+    ASSERT_EQ(marked(), "Four");
+    QTest::mouseClick(toc.viewport(), Qt::LeftButton, {}, place.center());
+    EXPECT_TRUE(WaitUntil([&] { return Script(*window, "location.hash") == ""; }));
   }
 }
 

@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "platform/shell_open.h"
 #include "viewer/built_in_pictures.h"
@@ -18,6 +22,18 @@ namespace ebook {
 namespace {
 
 constexpr QRgb kMagenta = 0xFFFF00FF;
+// The ten buttons in strip order, and DATA that shows them all.
+constexpr int kStripOrder[] = {1, 2, 5, 3, 4, 12, 6, 7, 8, 9};
+const std::string kAllTen = Data({{1, '1'},
+                                  {2, '1'},
+                                  {3, '1'},
+                                  {4, '1'},
+                                  {5, '1'},
+                                  {6, '1'},
+                                  {7, '1'},
+                                  {8, '1'},
+                                  {9, '1'},
+                                  {10, '1'}});
 constexpr QRgb kBlue = 0xFF0000FF;
 
 // A bitmap file with a magenta background (its bottom-left pixel) and a blue square inside.
@@ -175,8 +191,11 @@ TEST_F(Toolbar, ColoursByNameAndByNumber) {
     // What the reader sees: the strip's empty middle painted in that colour.
     const QImage strip = window->Panel1->grab().toImage();
     EXPECT_EQ(strip.pixelColor(strip.width() / 2, strip.height() - 2), c.strip) << c.bg;
+    // Enabled captions; a disabled one (Back, at start) keeps the style's disabled look.
     for (int button : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
-      EXPECT_EQ(window->SpeedButton[button]->palette().color(QPalette::ButtonText), c.caption)
+      EXPECT_EQ(
+          window->SpeedButton[button]->palette().color(QPalette::Active, QPalette::ButtonText),
+          c.caption)
           << c.tx << " button " << button;
     }
   }
@@ -186,8 +205,8 @@ TEST_F(Toolbar, NoColourTextsKeepTheStyle) {
   auto window = Open(Book(Data({{1, '1'}})));
   EXPECT_TRUE(window->CreationCompleted());
   EXPECT_FALSE(window->Panel1->autoFillBackground());
-  EXPECT_EQ(window->SpeedButton[1]->palette().color(QPalette::ButtonText),
-            QApplication::palette().color(QPalette::ButtonText));
+  EXPECT_EQ(window->SpeedButton[1]->palette().color(QPalette::Active, QPalette::ButtonText),
+            QApplication::palette().color(QPalette::Active, QPalette::ButtonText));
 }
 
 TEST_F(Toolbar, ABadColourTextEndsStartUpWithTheErrorBox) {
@@ -237,8 +256,10 @@ TEST_F(Toolbar, BookPicturesReplaceTheBuiltInOnesWithTheirCornerColourTransparen
   EXPECT_EQ(next->icon().pixmap(QSize(16, 16)).toImage(),
             BuiltInButtonPicture(2).pixmap(QSize(16, 16)).toImage());
 
-  // On screen the strip shows through the corner colour: no magenta anywhere on the button.
-  const QImage shown = back->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // On screen the strip shows through the corner colour: no magenta anywhere on the button (the
+  // Content button: Back is disabled at start and shows its disabled look).
+  const QImage shown =
+      window->SpeedButton[12]->grab().toImage().convertToFormat(QImage::Format_RGB32);
   int magenta = 0;
   int blue = 0;
   for (int y = 0; y < shown.height(); ++y) {
@@ -324,6 +345,214 @@ TEST_F(Toolbar, ClickingTheLogoOpensItsAddress) {
     QTest::mouseClick(window->Image1, Qt::RightButton, {}, window->Image1->rect().center());
     EXPECT_EQ(opened, c.opened) << c.url;
     RecordShellOpens(nullptr);
+  }
+}
+
+TEST_F(Toolbar, EveryButtonsTooltipIsItsCaptionOrItsName) {
+  auto window = Open(
+      Book(kAllTen, {"BL1=Zur\u00FCck", "BL3=  ", "BL6=&Find", "BL9=Save && Exit", "BL10=Inhalt"}));
+  ASSERT_TRUE(window->CreationCompleted());
+  const std::pair<int, QString> expected[] = {{1, QString::fromUtf8("Zur\u00FCck")},
+                                              {2, "Next"},
+                                              {5, "Stop"},
+                                              {3, "Reload"},  // a caption of blanks is none
+                                              {4, "Home"},
+                                              {12, "Inhalt"},
+                                              {6, "Find"},
+                                              {7, "Print"},
+                                              {8, "About"},
+                                              {9, "Save & Exit"}};
+  for (const auto& [button, tip] : expected)
+    EXPECT_EQ(window->SpeedButton[button]->toolTip(), tip) << button;
+  // As the reader sees it: resting the pointer on the button shows it.
+  QToolButton* next = window->SpeedButton[2];
+  QHelpEvent hover(QEvent::ToolTip, next->rect().center(),
+                   next->mapToGlobal(next->rect().center()));
+  QApplication::sendEvent(next, &hover);
+  EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }, 3000));
+  EXPECT_EQ(QToolTip::text(), "Next");
+  QToolTip::hideText();
+}
+
+// The menu that the overflow button pops up, opened by a click as a reader opens it.
+QMenu* OpenOverflowMenu(TBB1& window) {
+  QTest::mouseClick(window.OverflowButton, Qt::LeftButton);
+  QMenu* menu = nullptr;
+  WaitUntil(
+      [&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu != nullptr && menu->isVisible();
+      },
+      3000);
+  return menu;
+}
+
+QStringList Entries(const QMenu& menu) {
+  QStringList entries;
+  for (const QAction* action : menu.actions()) entries << action->text();
+  return entries;
+}
+
+void Choose(QMenu& menu, const QString& entry) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() != entry) continue;
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+    return;
+  }
+  ADD_FAILURE() << "no entry " << entry.toStdString();
+}
+
+// Resizes the window and waits until the strip has taken the width.
+void Narrow(TBB1& window, int width) {
+  window.resize(width, window.height());
+  WaitUntil([&] { return window.Panel1->width() == window.width(); }, 3000);
+}
+
+// The buttons a narrow window has no room for are reached through the overflow menu at the
+// strip's end, which does what the buttons do; a wider window takes them back.
+TEST_F(Toolbar, ANarrowWindowPutsTheLastButtonsIntoTheOverflowMenu) {
+  auto window = Open(Book(kAllTen, {"buttonwidth=48", "buttonheight=40", "BL4=Start"}));
+  ASSERT_TRUE(WaitForPage(*window));
+  ASSERT_EQ(PageMark(*window), "page one");
+  window->OpenPageURL(window->BaseURL + "2.htm");
+  ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "page two"; }));
+
+  // Room for Back and Next beside the overflow button: 150 - 20 pixels.
+  Narrow(*window, 150);
+  ASSERT_EQ(window->Panel1->width(), 150);
+  for (int button : kStripOrder) {
+    EXPECT_EQ(window->SpeedButton[button]->isHidden(), button != 1 && button != 2) << button;
+  }
+  ASSERT_FALSE(window->OverflowButton->isHidden());
+  EXPECT_EQ(window->OverflowButton->geometry(), QRect(130, 1, 20, 40));
+  EXPECT_EQ(window->OverflowButton->text(), QString(QChar(0x00BB)));
+  EXPECT_TRUE(window->Image1->isHidden());
+
+  QMenu* menu = OpenOverflowMenu(*window);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Entries(*menu), (QStringList{"Stop", "Reload", "Start", "Content", "Search", "Print",
+                                         "About", "Exit"}));
+  for (const QAction* action : menu->actions()) {
+    EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+    EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+  }
+  Choose(*menu, "Start");
+  EXPECT_TRUE(WaitUntil([&] { return PageMark(*window) == "page one"; }));
+
+  // Wide enough again: every button back in its place, the logo at the right end.
+  Narrow(*window, 700);
+  for (int button : kStripOrder) EXPECT_FALSE(window->SpeedButton[button]->isHidden()) << button;
+  EXPECT_EQ(window->SpeedButton[9]->geometry(), QRect(441, 1, 48, 40));
+  EXPECT_TRUE(window->OverflowButton->isHidden());
+  EXPECT_FALSE(window->Image1->isHidden());
+  EXPECT_EQ(window->Image1->geometry().right(), window->Panel1->width() - 1);
+
+  // Narrow again: the menu's Exit closes the window as the button does.
+  Narrow(*window, 300);
+  EXPECT_TRUE(window->SpeedButton[12]->isHidden());
+  EXPECT_FALSE(window->SpeedButton[4]->isHidden());
+  QSignalSpy closed(window.get(), &TBB1::Closed);
+  menu = OpenOverflowMenu(*window);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Entries(*menu), (QStringList{"Content", "Search", "Print", "About", "Exit"}));
+  Choose(*menu, "Exit");
+  EXPECT_TRUE(WaitUntil([&] { return closed.count() == 1; }, 3000));
+  EXPECT_FALSE(window->isVisible());
+}
+
+// Where the strip is too short, the logo yields before any button leaves for the menu, and at no
+// width does it cover a button.
+TEST_F(Toolbar, TheLogoNeverCoversAButton) {
+  struct Case {
+    char p16;
+    int logo_width;
+  } logos[] = {{'0', 48}, {'1', 120}};
+  for (const Case& logo : logos) {
+    std::string data = kAllTen;
+    data[15] = logo.p16;
+    TestBook book = Book(data, {"buttonwidth=48", "buttonheight=40"});
+    if (logo.p16 == '1') book.Add("LOGO.KUVE", GlyphBitmap(logo.logo_width, 30));
+    auto window = Open(book);
+    ASSERT_TRUE(window->CreationCompleted());
+    // The buttons end at 489.
+    for (int width : {800, 489 + logo.logo_width, 489 + logo.logo_width - 1, 520, 489, 488, 400,
+                      250, 120, 60}) {
+      Narrow(*window, width);
+      const int strip = window->Panel1->width();
+      SCOPED_TRACE(std::string(1, logo.p16) + " strip " + std::to_string(strip));
+      const bool logo_room = strip >= 489 + logo.logo_width;
+      EXPECT_EQ(window->Image1->isHidden(), !logo_room);
+      EXPECT_EQ(window->OverflowButton->isHidden(), strip >= 489);
+      int shown = 0;
+      for (int button : kStripOrder) {
+        const QToolButton* on_strip = window->SpeedButton[button];
+        if (on_strip->isHidden()) continue;
+        ++shown;
+        EXPECT_LE(on_strip->geometry().right(), strip - 1) << button;
+        if (!window->Image1->isHidden()) {
+          EXPECT_FALSE(window->Image1->geometry().intersects(on_strip->geometry())) << button;
+        }
+        if (!window->OverflowButton->isHidden()) {
+          EXPECT_FALSE(window->OverflowButton->geometry().intersects(on_strip->geometry()))
+              << button;
+        }
+      }
+      // Every button that has room stays on the strip.
+      EXPECT_EQ(shown, strip >= 489 ? 10 : std::max(0, (strip - 20 + 1) / 49));
+    }
+  }
+}
+
+// Back and Next look disabled while they can do nothing: in history mode until the history has
+// a page in their direction; stepping through the contents and the automatic advance always can.
+TEST_F(Toolbar, BackAndNextAreDisabledWhileTheyCanDoNothing) {
+  std::string history = kAllTen;
+  std::string contents = kAllTen;
+  contents[19] = '1';
+  std::string advance = kAllTen;
+  advance[26] = '1';
+  {
+    auto window = Open(Book(history, {"txColor=clRed"}));
+    ASSERT_TRUE(WaitForPage(*window));
+    QToolButton* back = window->SpeedButton[1];
+    QToolButton* next = window->SpeedButton[2];
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(window->SpeedButton[3]->isEnabled());
+    // The book's caption colour is for the enabled look only.
+    EXPECT_EQ(back->palette().color(QPalette::Active, QPalette::ButtonText), QColor(255, 0, 0));
+    EXPECT_NE(back->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(255, 0, 0));
+    const QImage disabled = back->grab().toImage();
+
+    window->OpenPageURL(window->BaseURL + "2.htm");
+    ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "page two"; }));
+    EXPECT_TRUE(WaitUntil([&] { return back->isEnabled(); }, 5000));
+    EXPECT_FALSE(next->isEnabled());
+    // The look changes with it.
+    EXPECT_NE(back->grab().toImage(), disabled);
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "page one"; }));
+    EXPECT_TRUE(WaitUntil([&] { return next->isEnabled() && !back->isEnabled(); }, 5000));
+
+    // In the overflow menu too.
+    Narrow(*window, 60);
+    QMenu* menu = OpenOverflowMenu(*window);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GE(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Back");
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    EXPECT_TRUE(menu->actions()[1]->isEnabled());
+    Choose(*menu, "Next");
+    EXPECT_TRUE(WaitUntil([&] { return PageMark(*window) == "page two"; }));
+  }
+  for (const std::string& data : {contents, advance}) {
+    TestBook book = Book(data, {"[PFiles]", "UseTOC=1"});
+    book.Toc({{"One", "1.HTM"}, {"Two", "2.HTM"}});
+    auto window = Open(book);
+    ASSERT_TRUE(WaitForPage(*window));
+    EXPECT_TRUE(window->SpeedButton[1]->isEnabled()) << data;
+    EXPECT_TRUE(window->SpeedButton[2]->isEnabled()) << data;
   }
 }
 

@@ -41,6 +41,16 @@ TEST_F(UserStore, WrittenValueIsReadBackFromItsOwnFile) {
   EXPECT_EQ(ReadUserString("VORPEX eDevo/Guide{1}", "bookmark"), QString("http://ebook/3.htm"));
 }
 
+// The reading state is written beside the bookmark in one go; what the key held stays.
+TEST_F(UserStore, SeveralValuesAreWrittenTogetherBesideTheOthers) {
+  ASSERT_TRUE(WriteUserString("VORPEX eDevo/Guide", "bookmark", "http://ebook/2.htm"));
+  ASSERT_TRUE(
+      WriteUserStrings("VORPEX eDevo/Guide", {{"window", "10 20 300 200 normal"}, {"scroll", ""}}));
+  EXPECT_EQ(ReadUserString("VORPEX eDevo/Guide", "bookmark"), QString("http://ebook/2.htm"));
+  EXPECT_EQ(ReadUserString("VORPEX eDevo/Guide", "window"), QString("10 20 300 200 normal"));
+  EXPECT_EQ(ReadUserString("VORPEX eDevo/Guide", "scroll"), QString(""));
+}
+
 TEST_F(UserStore, AStoreThatCannotBeWrittenOrReadSaysSo) {
   // A file where the top key's folder should be: nothing can be written below it.
   std::ofstream(root_ / "VORPEX eDevo") << "in the way";

@@ -107,7 +107,7 @@ TEST_F(ViewerKeys, PrintCopyAndSelectAllFollowTheBook) {
     bool prints;
     bool copies;
   } cases[] = {
-      {"print button shown, menu allowed", Data({{8, '1'}}), true, true},
+      {"print button shown, menu allowed", Data({{7, '1'}}), true, true},
       {"no print button, menu hidden", Data({{11, '1'}}), false, false},
   };
   for (const Case& c : cases) {

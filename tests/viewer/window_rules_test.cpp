@@ -233,5 +233,48 @@ TEST(ToolbarLayout, ExtremeSizesAreClampedToWhatWidgetsTake) {
   EXPECT_EQ(ToolbarExtent(-(int64_t{1} << 40)), 0);
 }
 
+// What a strip of some width shows of ten buttons 48 wide (ending at 489), a logo and the
+// overflow button 20 wide: the logo yields first, then the last buttons go to the menu.
+TEST(ToolbarFit, TheLogoYieldsBeforeButtonsLeaveForTheMenu) {
+  const std::vector<ToolbarPlace> ten = LayoutToolbar("1111111111", 48);
+  const std::vector<int> all = {1, 2, 5, 3, 4, 12, 6, 7, 8, 9};
+  struct Case {
+    int strip, logo;
+    size_t shown;  // how many of the ten stay on the strip
+    bool logo_fits;
+    int overflow_left;
+  } cases[] = {
+      {800, 48, 10, true, 0},   {537, 48, 10, true, 0},   {536, 48, 10, false, 0},
+      {489, 48, 10, false, 0},  {489, 0, 10, true, 0},  // a logo of no width covers nothing
+      {488, 48, 9, false, 468}, {488, 0, 9, false, 468},  {461, 48, 9, false, 441},
+      {460, 48, 9, false, 440}, {459, 48, 8, false, 439}, {150, 48, 2, false, 130},
+      {68, 48, 1, false, 48},   {67, 48, 0, false, 47},   {10, 48, 0, false, 0},
+      {0, 48, 0, false, 0},     {-5, 48, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    const ToolbarFit fit = FitToolbarToWidth(ten, 48, c.strip, c.logo, 20);
+    const std::string what = std::to_string(c.strip) + " logo " + std::to_string(c.logo);
+    EXPECT_EQ(fit.shown, std::vector<int>(all.begin(), all.begin() + c.shown)) << what;
+    EXPECT_EQ(fit.overflow, std::vector<int>(all.begin() + c.shown, all.end())) << what;
+    EXPECT_EQ(fit.logo_fits, c.logo_fits) << what;
+    if (!fit.overflow.empty()) {
+      EXPECT_EQ(fit.overflow_left, c.overflow_left) << what;
+    }
+  }
+  // A strip without buttons keeps its logo, however wide the logo is.
+  EXPECT_EQ(FitToolbarToWidth({}, 48, 100, 300, 20), (ToolbarFit{{}, {}, true, 0}));
+  // The logo may take all the room after the last shown button, and no pixel of a button.
+  EXPECT_EQ(FitToolbarToWidth(LayoutToolbar("0100000010", 30), 30, 200, 139, 20),
+            (ToolbarFit{{2, 9}, {}, true, 0}));
+  EXPECT_EQ(FitToolbarToWidth(LayoutToolbar("0100000010", 30), 30, 200, 140, 20).logo_fits, false);
+  // Sizes at the widgets' bound stay in order: the strip is far too short for them.
+  const ToolbarFit huge = FitToolbarToWidth(LayoutToolbar("1111111111", kMaxToolbarExtent),
+                                            kMaxToolbarExtent, 1920, 48, 20);
+  EXPECT_TRUE(huge.shown.empty());
+  EXPECT_EQ(huge.overflow, all);
+  // Buttons of no width fit anywhere.
+  EXPECT_EQ(FitToolbarToWidth(LayoutToolbar("1111111111", -7), -7, 10, 48, 20).shown, all);
+}
+
 }  // namespace
 }  // namespace ebook

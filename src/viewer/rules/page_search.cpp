@@ -93,7 +93,7 @@ bool PageSearch::step(std::optional<SearchHit>& hit) {
     std::optional<std::string> title = TitleCaption(page);
     const bool titled = title.has_value();
     hit = SearchHit{titled ? std::move(*title) : std::string(record.name), std::string(record.name),
-                    titled};
+                    titled, std::move(page)};
   }
   return true;
 }

@@ -31,6 +31,8 @@ struct SearchHit {
   // Whether the caption is the page's title, HTML text whose references are still to be decoded,
   // rather than its record name.
   bool caption_is_title = false;
+  // The page's whole content, for the line of its text that the results show.
+  Bytes page;
 };
 
 class PageSearch {

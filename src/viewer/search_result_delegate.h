@@ -1,0 +1,27 @@
+#pragma once
+// A result of the search of all pages drawn on two lines: its caption, and under it a line of the
+// page's text with the searched text in bold.
+
+#include <QStyledItemDelegate>
+
+namespace ebook {
+
+// The item's data that the second line comes from: the snippet's text (a QString), and where the
+// searched text stands in it (ints; a length of 0 marks nothing).
+inline constexpr int kSnippetRole = Qt::UserRole + 1;
+inline constexpr int kSnippetHitBeginRole = Qt::UserRole + 2;
+inline constexpr int kSnippetHitLengthRole = Qt::UserRole + 3;
+
+class SearchResultDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  // The font of the second line: a little smaller than the caption's.
+  static QFont SnippetFont(const QFont& caption_font);
+};
+
+}  // namespace ebook
