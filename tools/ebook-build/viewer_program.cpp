@@ -9,7 +9,9 @@ namespace ebook {
 namespace {
 
 constexpr std::string_view kElfMagic{"\177ELF"};
-constexpr std::string_view kReversedMarker{"TOHSNEERCS_KOOBE"};
+// Held reversed, and read through volatile so that the optimiser cannot fold the reversal into
+// the marker itself: the builder's own image must never carry it.
+volatile const char kReversedMarker[] = "TOHSNEERCS_KOOBE";
 constexpr size_t kTypeOffset = 16;  // e_type follows the 16 bytes of e_ident
 constexpr unsigned kTypeExecutable = 2;
 constexpr unsigned kTypeSharedObject = 3;  // also every position-independent executable
@@ -17,7 +19,9 @@ constexpr unsigned kTypeSharedObject = 3;  // also every position-independent ex
 }  // namespace
 
 std::string ViewerMarker() {
-  return std::string(kReversedMarker.rbegin(), kReversedMarker.rend());
+  std::string marker;
+  for (size_t at = sizeof kReversedMarker - 1; at > 0; --at) marker += kReversedMarker[at - 1];
+  return marker;
 }
 
 std::optional<std::string> ViewerProgramProblem(std::string_view file) {
