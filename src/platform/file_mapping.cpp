@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/file_descriptor.h"
+
 namespace ebook {
 namespace {
 
@@ -96,24 +98,10 @@ void Unguard(const char* data) {
   }
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::shared_ptr<const FileMapping> FileMapping::Map(const std::string& path) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return nullptr;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return nullptr;

@@ -7,23 +7,10 @@
 #include <unistd.h>
 
 #include "page_folder_lock.h"
+#include "platform/file_descriptor.h"
 
 namespace ebook {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool IsDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -69,7 +56,7 @@ bool RemoveContents(int fd, std::string_view kept) {
       continue;
     }
     if (S_ISDIR(info.st_mode)) {
-      const Descriptor sub(
+      const FileDescriptor sub(
           ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (sub.get() < 0 || !RemoveContents(sub.get(), "")) {
         all = false;
@@ -86,7 +73,7 @@ bool RemoveContents(int fd, std::string_view kept) {
 enum class Verdict { kKept, kRemoved, kNotRemoved };
 
 Verdict CleanUp(int temp_fd, const std::string& name) {
-  const Descriptor folder(
+  const FileDescriptor folder(
       ::openat(temp_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.get() < 0) return Verdict::kKept;  // a link, a file, or gone
   struct stat folder_info {};
@@ -95,7 +82,7 @@ Verdict CleanUp(int temp_fd, const std::string& name) {
     return Verdict::kKept;
   }
   const std::string lock_name(kPageFolderLockName);
-  const Descriptor lock(::openat(folder.get(), lock_name.c_str(),
+  const FileDescriptor lock(::openat(folder.get(), lock_name.c_str(),
                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (lock.get() < 0) return Verdict::kKept;  // unmarked: whose it is cannot be told
   struct stat lock_info {};
@@ -134,7 +121,7 @@ bool IsPageFolderName(std::string_view name) {
 
 StalePageFolders RemoveStalePageFolders(const std::string& temp_folder) {
   StalePageFolders result;
-  const Descriptor temp(::open(temp_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileDescriptor temp(::open(temp_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   std::vector<std::string> names;
   if (temp.get() < 0 || !ListFolder(temp.get(), names)) return result;
   for (const std::string& name : names) {

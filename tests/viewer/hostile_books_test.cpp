@@ -181,10 +181,8 @@ class HostileBooks : public testing::TestWithParam<HostileBook> {
   void TearDown() override { fs::remove_all(folder_); }
 
   fs::path WriteBook(const TestBook& book, const std::string& name) {
-    Bytes viewer;
-    EXPECT_TRUE(ReadWholeFile(EBOOK_VIEWER_PATH, viewer));
     const fs::path path = folder_ / name;
-    EXPECT_TRUE(WriteWholeFile(path.string(), viewer + book.archive(), 0755));
+    EXPECT_TRUE(book.WriteProgram(EBOOK_VIEWER_PATH, path.string()));
     return path;
   }
 

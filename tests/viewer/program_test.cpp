@@ -30,10 +30,8 @@ class Program : public testing::Test {
 
   // The viewer with `book`'s archive appended, as the builder makes it.
   fs::path WriteBook(const TestBook& book, const std::string& name) {
-    Bytes viewer;
-    EXPECT_TRUE(ReadWholeFile(EBOOK_VIEWER_PATH, viewer));
     const fs::path path = folder_ / name;
-    EXPECT_TRUE(WriteWholeFile(path.string(), viewer + book.archive(), 0755));
+    EXPECT_TRUE(book.WriteProgram(EBOOK_VIEWER_PATH, path.string()));
     chmod(path.c_str(), 0755);
     return path;
   }

@@ -18,6 +18,7 @@
 #include "controls/toc_stream.h"
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
+#include "platform/os_files.h"
 #include "units/archive_writer.h"
 #include "units/exe_image.h"
 
@@ -109,6 +110,11 @@ TestBook& TestBook::Add(std::string_view name, std::string_view content) {
 TestBook& TestBook::AddCorrupt(std::string_view name) {
   AppendRawRecord(archive_, name, "this is not a zlib stream");
   return *this;
+}
+
+bool TestBook::WriteProgram(const std::string& viewer_path, const std::string& path) const {
+  Bytes viewer;
+  return ReadWholeFile(viewer_path, viewer) && WriteWholeFile(path, viewer + archive_, 0755);
 }
 
 TestBook& TestBook::AddRaw(std::string_view name, std::string_view data) {

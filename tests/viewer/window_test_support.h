@@ -35,6 +35,9 @@ class TestBook {
   TestBook& Toc(const std::vector<std::pair<std::string, std::string>>& nodes);
   // Makes this book the running program's own (ExeImage).
   void Use() const;
+  // Writes the book as the builder makes it, the viewer at `viewer_path` with this archive
+  // appended, executable at `path`; false when either file fails.
+  bool WriteProgram(const std::string& viewer_path, const std::string& path) const;
   const Bytes& archive() const { return archive_; }
 
  private:
