@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -179,6 +180,17 @@ void BM_ExtractPagesInto(benchmark::State& state) {
       });
 }
 
+// The same on one thread, for comparison with the threads' share.
+void BM_ExtractPagesIntoOneThread(benchmark::State& state) {
+  std::optional<ArchiveImage> image;
+  TimeRuns(
+      state, [&] { image.emplace(Book().archive(), 0); },
+      [&](const std::string& folder) {
+        ExtractPagesInto(*image, folder, 1);
+        return std::string();
+      });
+}
+
 // The same with reading the book file first (from the page cache, as unzip reads its zip).
 void BM_LoadAndExtract(benchmark::State& state) {
   std::optional<ArchiveImage> image;
@@ -206,13 +218,21 @@ void FewTimedRuns(benchmark::internal::Benchmark* family) {
   family->UseManualTime()->Iterations(1)->Repetitions(kRuns)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_ExtractPagesInto)->Apply(FewTimedRuns);
+BENCHMARK(BM_ExtractPagesIntoOneThread)->Apply(FewTimedRuns);
 BENCHMARK(BM_LoadAndExtract)->Apply(FewTimedRuns);
 BENCHMARK(BM_Unzip)->Apply(FewTimedRuns);
 
 void PrintSummary(const RunTimes& times) {
-  std::printf("\nAll pages into a fresh folder, median of %d runs:\n", kRuns);
+  const unsigned cores = std::thread::hardware_concurrency();
+  std::printf("\nAll pages into a fresh folder, median of %d runs, %u cores:\n", kRuns, cores);
+  // The target holds on machines of 4 cores or more; with fewer it is shown for information.
   PrintRatio(times, "ExtractPagesInto / unzip -q", "BM_ExtractPagesInto", "BM_Unzip",
-             RatioForm::kFactor, {Bound::kAtMost, 1.0});
+             RatioForm::kFactor, {Bound::kAtMost, 0.5});
+  if (cores < 4) std::printf("(fewer than 4 cores: the target above does not apply)\n");
+  if (const std::optional<double> ratio = times.ratio("BM_ExtractPagesIntoOneThread", "BM_Unzip")) {
+    std::printf("%-44s %10.3f x  (one thread)\n", "ExtractPagesInto on 1 thread / unzip -q",
+                *ratio);
+  }
   if (const std::optional<double> ratio = times.ratio("BM_LoadAndExtract", "BM_Unzip")) {
     std::printf("%-44s %10.3f x  (reading the book file included)\n",
                 "LoadArchiveImage + ExtractPagesInto / unzip", *ratio);
@@ -226,6 +246,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("book", ebook::bench::Book().describe());
+  benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
   ebook::bench::RunTimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
   ebook::bench::PrintSummary(times);

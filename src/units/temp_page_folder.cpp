@@ -1,11 +1,17 @@
 #include "temp_page_folder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "archive_format.h"
@@ -14,6 +20,7 @@
 #include "exe_image.h"
 #include "file_helpers.h"
 #include "page_folder_lock.h"
+#include "path_collision_chains.h"
 #include "platform/os_files.h"
 #include "record_errors.h"
 #include "record_walk.h"
@@ -120,14 +127,60 @@ void ExtractRecordToFile(std::string_view name, const std::string& path) {
   ExtractRecord(ExeImage(), name, path);
 }
 
-std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder) {
-  std::vector<SkippedRecord> skipped;
+std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder,
+                                            unsigned threads) {
+  // The walk is cheap; the inflating and writing go to the threads.
+  std::vector<std::string_view> names;
   RecordWalk walk(image);
   WalkedRecord record;
   while (walk.next(record)) {
-    if (RecordExtension(record.name) == kInternalExtension) continue;
-    std::string why = ExtractPage(image, record.name, folder);
-    if (!why.empty()) skipped.push_back({std::string(record.name), std::move(why)});
+    if (RecordExtension(record.name) != kInternalExtension) names.push_back(record.name);
+  }
+  const std::vector<std::vector<size_t>> chains = PathCollisionChains(names);
+
+  std::vector<std::string> why(names.size());
+  std::atomic<size_t> next_chain{0};
+  std::atomic<bool> failed{false};
+  std::mutex failure_lock;
+  size_t failed_record = names.size();
+  std::exception_ptr failure;
+  // Each thread holds one inflated record at a time.
+  const auto work = [&] {
+    for (size_t c = next_chain++; c < chains.size() && !failed; c = next_chain++) {
+      for (const size_t i : chains[c]) {
+        try {
+          why[i] = ExtractPage(image, names[i], folder);
+        } catch (...) {
+          // As one writer would: the error of the first record in archive order leaves.
+          const std::lock_guard<std::mutex> hold(failure_lock);
+          if (i < failed_record) {
+            failed_record = i;
+            failure = std::current_exception();
+          }
+          failed = true;
+          break;
+        }
+      }
+    }
+  };
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const size_t helpers = std::min<size_t>(threads, chains.size()) - (chains.empty() ? 0 : 1);
+  {
+    std::vector<std::jthread> pool;
+    for (size_t t = 0; t < helpers; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer threads only take longer
+      }
+    }
+    work();
+  }  // joined
+  if (failure) std::rethrow_exception(failure);
+
+  std::vector<SkippedRecord> skipped;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!why[i].empty()) skipped.push_back({std::string(names[i]), std::move(why[i])});
   }
   return skipped;
 }

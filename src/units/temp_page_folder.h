@@ -44,8 +44,11 @@ void ExtractRecordToFile(std::string_view name, const std::string& path);
 // be extracted or would take the place of the folder's lock file, whose data cannot be inflated
 // (corrupt, truncated, too large) or whose file the system refuses (a file and a folder of one
 // name, a full disk) is left out, with no partly written file, and returned with the reason, in
-// archive order.
-std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder);
+// archive order. The pages are inflated and written on `threads` threads (0: one per core), each
+// holding one inflated record at a time; the folder tree and the skipped records are those of one
+// writer going through the archive in order.
+std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder,
+                                            unsigned threads = 0);
 
 // Creates the folder, extracts ExeImage's pages into it and sets `folder` to its BaseURL form (the
 // path with "/" separators and a trailing "/"); returns the records left out. An error after the

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -137,6 +138,11 @@ struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
+std::mutex& LargeRecordGate() {
+  static std::mutex gate;
+  return gate;
+}
+
 libdeflate_decompressor* ThreadDecompressor() {
   thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
       libdeflate_alloc_decompressor());
@@ -176,14 +182,21 @@ Bytes InflateZlibStream(std::string_view compressed, size_t max_content) {
     libdeflate_result result = LIBDEFLATE_SUCCESS;
     if (std::optional<Bytes> content = InflateInto(decompressor, compressed, guess, result))
       return std::move(*content);
+    // What outgrows the first guess may take up to the bound: one such record at a time in the
+    // process, so that threads inflating many of them at once (extraction on every core) hold
+    // one bound besides their guesses, not one each.
+    const std::lock_guard<std::mutex> one_at_a_time(LargeRecordGate());
     // Larger than the guess: again with room for the whole bound, which costs only the pages the
     // content fills.
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE && guess < max_content) {
       if (std::optional<Bytes> content = InflateInto(decompressor, compressed, max_content, result))
         return std::move(*content);
     }
+    // A valid stream past the bound: zlib would inflate the same bytes up to it and refuse there.
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) throw ERecordTooLarge();
+    // Refused: zlib says what it is.
+    return InflateWithZlib(compressed, max_content);
   }
-  // Refused, or past the bound: zlib says what it is.
   return InflateWithZlib(compressed, max_content);
 }
 

@@ -3,8 +3,15 @@
 // doubled past it.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <random>
 #include <string>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "live_memory.h"
 #include "units/archive_writer.h"
@@ -43,6 +50,44 @@ TEST(InflateMemory, ALargePageCostsLittleMoreThanItsSizeAndOneCopy) {
   EXPECT_EQ(inflated, content);
   EXPECT_LE(PeakLiveBytes() - before, content.size() * 9 / 4 + kSlack);
   EXPECT_LE(inflated.capacity(), content.size() + kSlack);
+}
+
+// Threads that inflate hostile records at once (extraction on every core) hold one bound between
+// them, not one each. Measured as the resident peak of a child process, since the inflater's
+// large buffers are not taken through operator new.
+TEST(InflateMemory, HostileRecordsOnManyThreadsHoldOneBoundAtATime) {
+  constexpr size_t kBound = 48 * kMiB;
+  constexpr int kThreads = 6;
+  const Bytes bomb = DeflateZlibStream(std::string(4 * kBound, '\0'), 9);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    std::vector<std::thread> threads;
+    int refused = 0;
+    std::mutex counting;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&] {
+        try {
+          InflateZlibStream(bomb, kBound);
+        } catch (const ERecordTooLarge&) {
+          const std::lock_guard<std::mutex> lock(counting);
+          ++refused;
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const size_t grown = static_cast<size_t>(after.ru_maxrss - before.ru_maxrss) * 1024;
+    // Two bounds of room: one record's content, its copies and the threads' own stacks.
+    ::_exit(refused == kThreads && grown <= 2 * kBound ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the threads held more than one bound at once, or a bomb was not refused";
 }
 
 }  // namespace

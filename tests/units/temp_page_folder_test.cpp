@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "units/archive_writer.h"
 #include "units/errors.h"
 #include "units/exe_image.h"
+#include "units/path_collision_chains.h"
+#include "units/zlib_inflate.h"
 
 namespace ebook {
 namespace {
@@ -233,6 +236,173 @@ TEST_F(TempPageFolderTest, APageTheDiskCannotHoldLeavesNoPartOfItBehind) {
   };
   EXPECT_EXIT(extract_with_little_room(), testing::ExitedWithCode(0), "skipped BIG.HTM");
   EXPECT_EQ(Tree(folder), (std::vector<std::string>{"SMALL.HTM"}));
+}
+
+// What extraction leaves below a folder: every file with its content, every folder as "<folder>".
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string path = fs::relative(entry.path(), folder).string();
+    std::string content = "<folder>";
+    if (!entry.is_directory()) {
+      EXPECT_TRUE(ReadWholeFile(entry.path().string(), content)) << path;
+    }
+    out[path] = content;
+  }
+  return out;
+}
+
+// Archives where the order of writing decides the outcome: the threads must leave the tree, the
+// bytes and the skipped records (in archive order, with their reasons) that one writer going
+// through the archive leaves. Pages in shared new subfolders around each case keep every thread
+// busy while the case's records are written.
+TEST_F(TempPageFolderTest, EveryThreadCountGivesTheTreeAndSkipsOfOneWriter) {
+  struct Record {
+    std::string name;
+    std::string content;  // deflated unless raw
+    const char* skipped_because = nullptr;
+    bool raw = false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Record> records;
+    std::map<std::string, std::string> files;  // besides the shared pages
+  };
+  constexpr const char* kNotDir = "its file cannot be written (Not a directory)";
+  constexpr const char* kIsDir = "its file cannot be written (Is a directory)";
+  constexpr const char* kCorrupt = "its data cannot be inflated (data error)";
+  constexpr const char* kOutside = "its name leads outside the page folder";
+  const std::string too_large_data = DeflateZlibStream(std::string(kMaxRecordContent + 1, '\0'), 1);
+  const std::string too_large =
+      "it unpacks to more than " + MaxRecordContentText() + ", the most one record may hold";
+  // The first of two colliding records takes long to write, so that threads that ignored the order
+  // would have written the second one first.
+  const std::string slow(8 << 20, 's');
+  const std::vector<Case> cases = {
+      {"a file, then a folder of its name",
+       {{"A", slow}, {"A/B.HTM", "under a file", kNotDir}, {"A/C/D.HTM", "deeper", kNotDir}},
+       {{"A", slow}}},
+      {"a folder, then a file of its name",
+       {{"C/D.HTM", slow}, {"C", "file C", kIsDir}, {"C/E/F.HTM", "in C/E"}},
+       {{"C/D.HTM", slow}, {"C/E/F.HTM", "in C/E"}}},
+      {"a name given twice: the first record's content",
+       {{"DUP.HTM", "first"},
+        {"S/DUP.HTM", "first in S"},
+        {"DUP.HTM", "second"},
+        {"S/DUP.HTM", "second in S"}},
+       {{"DUP.HTM", "first"}, {"S/DUP.HTM", "first in S"}}},
+      {"two names of one file: the later one's content",
+       {{"X\\Y.HTM", slow}, {"X//./Y.HTM", "dotted"}, {"X/Y.HTM", "slash"}},
+       {{"X/Y.HTM", "slash"}}},
+      {"corrupt and too large records mid-way; a corrupt file leaves its name free",
+       {{"P/OK1.HTM", "ok 1"},
+        {"P/BAD.HTM", "not a zlib stream", kCorrupt, true},
+        {"Q", "not a zlib stream either", kCorrupt, true},
+        {"Q/R.HTM", "a folder where the corrupt file was"},
+        {"P/HUGE.PNG", too_large_data, too_large.c_str(), true},
+        {"P/OK2.HTM", "ok 2"}},
+       {{"P/OK1.HTM", "ok 1"},
+        {"Q/R.HTM", "a folder where the corrupt file was"},
+        {"P/OK2.HTM", "ok 2"}}},
+      {"names that leave the folder",
+       {{"../UP.HTM", "up", kOutside},
+        {"/ABS.HTM", "abs", kOutside},
+        {"L/../../UP2.HTM", "up 2", kOutside},
+        {"L/IN.HTM", "in"}},
+       {{"L/IN.HTM", "in"}}},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes;
+    std::map<std::string, std::string> expected_files = c.files;
+    std::vector<SkippedRecord> expected_skipped;
+    int page = 0;
+    const auto shared_pages = [&](int count) {
+      for (int i = 0; i < count; ++i, ++page) {
+        const std::string name = "F" + std::to_string(page % 3) + "/G" + std::to_string(page % 2) +
+                                 "/P" + std::to_string(page) + ".HTM";
+        const std::string content = "page " + std::to_string(page) + std::string(page * 37, '.');
+        AppendRecord(bytes, name, content);
+        expected_files[name] = content;
+      }
+    };
+    shared_pages(40);
+    for (const Record& r : c.records) {
+      if (r.raw) {
+        AppendRawRecord(bytes, r.name, r.content);
+      } else {
+        AppendRecord(bytes, r.name, r.content);
+      }
+      if (r.skipped_because != nullptr) expected_skipped.push_back({r.name, r.skipped_because});
+      shared_pages(5);
+    }
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, content] : expected_files) {
+      expected[path] = content;
+      for (fs::path up = fs::path(path).parent_path(); !up.empty(); up = up.parent_path())
+        expected[up.string()] = "<folder>";
+    }
+    const ArchiveImage image(bytes, 0);
+    for (const unsigned threads : {1u, 3u, 16u}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+      const fs::path folder = root_ / "tmp" / ("pages-" + std::to_string(threads));
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      const auto skipped = ExtractPagesInto(image, folder.string() + "/", threads);
+      ASSERT_EQ(skipped.size(), expected_skipped.size());
+      for (size_t i = 0; i < skipped.size(); ++i) {
+        EXPECT_EQ(skipped[i].name, expected_skipped[i].name) << i;
+        EXPECT_EQ(skipped[i].reason, expected_skipped[i].reason) << expected_skipped[i].name;
+      }
+      EXPECT_EQ(Snapshot(folder), expected);
+    }
+  }
+}
+
+// Records that collide on disk stay in archive order; all others are independent.
+TEST(PathCollisionChains, LinksSharedPathsAndFoldersOfPaths) {
+  const std::vector<std::string_view> names = {
+      "A",  "B/C.HTM", "A/D.HTM",      "B\\C.HTM", "E/F.HTM",  "E/G.HTM",
+      "AB", "A.B",     "./B//C.HTM/X", "E",        "H/I/J.HTM"};
+  EXPECT_EQ(PathCollisionChains(names),
+            (std::vector<std::vector<size_t>>{{0, 2}, {1, 3, 8}, {4, 5, 9}, {6}, {7}, {10}}));
+  EXPECT_EQ(ResolvedPathKey("./X//Y\\.\\Z"), std::string("X\0Y\0Z", 5));
+  EXPECT_TRUE(PathCollisionChains({}).empty());
+}
+
+// With pages written on many threads, each page the disk cannot hold is left out whole and the
+// others, in the same new folders, are written whole.
+TEST_F(TempPageFolderTest, PagesTheDiskCannotHoldLeaveNoPartBehindOnAnyThread) {
+  Bytes bytes;
+  std::map<std::string, std::string> expected;
+  std::string expected_skips;
+  for (int i = 0; i < 60; ++i) {
+    const std::string folder = "S" + std::to_string(i % 4) + "/";
+    const std::string name = folder + "P" + std::to_string(i) + ".HTM";
+    const bool big = i % 10 == 7;
+    const std::string content = big ? std::string(64 * 1024, 'x') : "small " + std::to_string(i);
+    AppendRecord(bytes, name, content);
+    expected[folder.substr(0, 2)] = "<folder>";
+    if (big) {
+      expected_skips += name + ": its file cannot be written (File too large)\n";
+    } else {
+      expected[name] = content;
+    }
+  }
+  const fs::path folder = root_ / "tmp" / "pages";
+  fs::create_directories(folder);
+  const ArchiveImage image(bytes, 0);
+  const auto extract_with_little_room = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string skips;
+    for (const SkippedRecord& record : ExtractPagesInto(image, folder.string() + "/", 8))
+      skips += record.name + ": " + record.reason + "\n";
+    std::fprintf(stderr, "%s", skips.c_str());
+    std::_Exit(skips == expected_skips ? 0 : 1);
+  };
+  EXPECT_EXIT(extract_with_little_room(), testing::ExitedWithCode(0), "S3/P7.HTM");
+  EXPECT_EQ(Snapshot(folder), expected);
 }
 
 TEST(SkippedRecordsMessage, NamesEachRecordReadablyAndCountsTheRest) {
