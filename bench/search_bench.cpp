@@ -1,12 +1,15 @@
 // Searching all pages of a large book: the search's own steps against only inflating its
-// searchable records, and, in the real window offscreen, the longest gap between two handled
-// events while the search runs in its slices.
+// searchable records, the search on every core against one thread inflating them with zlib, and,
+// in the real window offscreen, the longest gap between two handled events while the search runs,
+// in that book and in a book of one very large page.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +28,10 @@
 #include "units/archive_writer.h"
 #include "units/exe_image.h"
 #include "units/record_walk.h"
+#include "units/zlib_inflate.h"
 #include "viewer/bb1.h"
 #include "viewer/rules/page_search.h"
+#include "viewer/rules/parallel_page_search.h"
 #include "viewer/rules/search_snippet.h"
 
 namespace ebook::bench {
@@ -38,10 +43,16 @@ BookShape& Shape() {
   return shape;
 }
 
+// The size of the one page of the second book (--large_page_bytes), searched in the window only.
+size_t& LargePageBytes() {
+  static size_t bytes = 30'000'000;
+  return bytes;
+}
+
 class SearchBook {
  public:
-  SearchBook() {
-    const std::vector<BookPage> pages = MakeSyntheticPages(Shape());
+  explicit SearchBook(const BookShape& shape) {
+    const std::vector<BookPage> pages = MakeSyntheticPages(shape);
     content_bytes_ = TotalContentBytes(pages);
     // A few words from the middle of a page in the middle of the book: found at least there.
     const Bytes& middle = pages[pages.size() / 2].content;
@@ -83,7 +94,12 @@ class SearchBook {
 };
 
 const SearchBook& Book() {
-  static const SearchBook book;
+  static const SearchBook book(Shape());
+  return book;
+}
+
+const SearchBook& LargePageBook() {
+  static const SearchBook book(BookShape{1, LargePageBytes(), Shape().seed});
   return book;
 }
 
@@ -105,6 +121,27 @@ void BM_InflateSearchable(benchmark::State& state) {
 }
 BENCHMARK(BM_InflateSearchable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same work on one thread with zlib alone, as the viewer inflated before libdeflate: the
+// measure of the search on every core.
+void BM_InflateSearchableWithZlib(benchmark::State& state) {
+  const SearchBook& book = Book();
+  for (auto _ : state) {
+    RecordWalk walk(book.image());
+    WalkedRecord record;
+    size_t bytes = 0;
+    while (walk.next(record)) {
+      if (!IsSearchableRecord(record.name)) continue;
+      const std::optional<RecordLocation> location = book.image().locate(record.name);
+      if (!location) continue;
+      bytes += InflateWithZlib(book.image().bytes().substr(
+                                   location->data_begin, location->data_end - location->data_begin))
+                   .size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_InflateSearchableWithZlib)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The steps the window's slices run, one record a step.
 void BM_SearchAllPages(benchmark::State& state) {
   const SearchBook& book = Book();
@@ -117,6 +154,30 @@ void BM_SearchAllPages(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SearchAllPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The search as the window runs it, on every core: the results taken in order as they are
+// signalled, with each hit's caption and line of text made by the workers.
+void BM_SearchOnAllCores(benchmark::State& state) {
+  const SearchBook& book = Book();
+  for (auto _ : state) {
+    std::mutex mutex;
+    std::condition_variable told;
+    bool waiting = false;
+    ParallelPageSearch search(book.image(), book.text(), SearchThreads(), [&] {
+      const std::lock_guard lock(mutex);
+      waiting = true;
+      told.notify_one();
+    });
+    std::vector<FoundPage> found;
+    do {
+      std::unique_lock lock(mutex);
+      told.wait(lock, [&] { return waiting; });
+      waiting = false;
+    } while (search.take(found, 64));
+    benchmark::DoNotOptimize(found.size());
+  }
+}
+BENCHMARK(BM_SearchOnAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The line of text each result shows, made for every page the search finds (the pages are
 // inflated outside the timing): what the snippets add to a search.
@@ -152,9 +213,9 @@ struct WindowRun {
 // two of its ticks, which is how long the window could not handle an event. The search's start
 // and its end count as such moments too: a search that holds the window from the click on, or
 // from its last tick to its end, has that time as its gap.
-WindowRun SearchInTheWindow() {
+WindowRun SearchInTheWindow(const SearchBook& book) {
   WindowRun run;
-  ExeImage() = ArchiveImage(Book().archive(), 0);
+  ExeImage() = ArchiveImage(book.archive(), 0);
   const TeProtocolFactory factory;
   TBB1 window(factory, {});
   window.ShowAsDesigned();
@@ -174,7 +235,7 @@ WindowRun SearchInTheWindow() {
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
   QObject::connect(&ticker, &QTimer::timeout, handled);
-  window.Edit1->setText(QString::fromStdString(Book().text()));
+  window.Edit1->setText(QString::fromStdString(book.text()));
   clock.start();
   ticker.start(1);
   window.Button1Click();
@@ -189,7 +250,20 @@ WindowRun SearchInTheWindow() {
   return run;
 }
 
-void PrintSummary(const RunTimes& times, const std::optional<WindowRun>& window) {
+void PrintWindowRun(const char* book, const WindowRun& window) {
+  if (!window.finished) {
+    std::printf("the search in the window did not finish (%s)\n", book);
+    return;
+  }
+  std::printf("%s:\n", book);
+  std::printf("  %-42s %10s (%d results)\n", "search in the window, once",
+              FormatSeconds(window.search_seconds).c_str(), window.results);
+  std::printf("  %-42s %7.1f ms  target at most 50 ms: %s\n", "longest gap between handled events",
+              window.longest_gap_ms, window.longest_gap_ms <= 50 ? "met" : "NOT MET");
+}
+
+void PrintSummary(const RunTimes& times, const std::optional<WindowRun>& window,
+                  const std::optional<WindowRun>& large_page_window) {
   std::printf("\nSearching all pages, median where repeated:\n");
   PrintRatio(times, "search / inflating searchable records", "BM_SearchAllPages",
              "BM_InflateSearchable", RatioForm::kFactor, {Bound::kAtMost, 1.3});
@@ -200,20 +274,25 @@ void PrintSummary(const RunTimes& times, const std::optional<WindowRun>& window)
     std::printf("%-44s %10.2f x\n", "snippets of the hits / inflating all pages",
                 *snippets / *inflating);
   }
-  if (!window) return;
-  if (!window->finished) {
-    std::printf("the search in the window did not finish\n");
-    return;
+  // The target holds on four cores or more; fewer are reported, the ratio shown all the same.
+  const unsigned cores = SearchThreads();
+  std::printf("%-44s %10u%s\n", "cores (threads of the search)", cores,
+              cores < 4 ? "  (fewer than 4: the target below does not apply)" : "");
+  PrintRatio(times, "search on all cores / one thread with zlib", "BM_SearchOnAllCores",
+             "BM_InflateSearchableWithZlib", RatioForm::kFactor, {Bound::kAtMost, 1.0 / 3});
+  if (window) {
+    PrintWindowRun("the book in the window", *window);
+    const std::optional<double> zlib = times.seconds("BM_InflateSearchableWithZlib");
+    if (window->finished && zlib) {
+      std::printf("  %-42s %10.2f x\n", "window search / one thread with zlib",
+                  window->search_seconds / *zlib);
+    }
   }
-  std::printf("%-44s %10s (%d results)\n", "search in the window, once",
-              FormatSeconds(window->search_seconds).c_str(), window->results);
-  const std::optional<double> inflate = times.seconds("BM_InflateSearchable");
-  if (inflate) {
-    std::printf("%-44s %10.2f x\n", "window search / inflating searchable records",
-                window->search_seconds / *inflate);
+  if (large_page_window) {
+    const std::string what =
+        "a book of one page of " + std::to_string(LargePageBytes() / 1000000) + " MB in the window";
+    PrintWindowRun(what.c_str(), *large_page_window);
   }
-  std::printf("%-44s %7.1f ms  target at most 50 ms: %s\n", "longest gap between handled events",
-              window->longest_gap_ms, window->longest_gap_ms <= 50 ? "met" : "NOT MET");
 }
 
 }  // namespace
@@ -244,6 +323,8 @@ int main(int argc, char** argv) {
       ebook::bench::Shape().page_count = *pages;
     } else if (const auto bytes = number_after("--page_bytes=")) {
       ebook::bench::Shape().mean_page_bytes = *bytes;
+    } else if (const auto large = number_after("--large_page_bytes=")) {
+      ebook::bench::LargePageBytes() = *large;
     } else {
       args.push_back(argv[i]);
     }
@@ -256,14 +337,16 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&times);
 
   std::optional<ebook::bench::WindowRun> window;
+  std::optional<ebook::bench::WindowRun> large_page_window;
   if (window_run) {
     ebook::PrepareEngineProcess();
     int app_argc = 1;
     QApplication app(app_argc, argv);
     ebook::SetMessageBoxMode(ebook::MessageBoxMode::kEcho);
-    window = ebook::bench::SearchInTheWindow();
+    window = ebook::bench::SearchInTheWindow(ebook::bench::Book());
+    large_page_window = ebook::bench::SearchInTheWindow(ebook::bench::LargePageBook());
   }
-  ebook::bench::PrintSummary(times, window);
+  ebook::bench::PrintSummary(times, window, large_page_window);
   benchmark::Shutdown();
   return 0;
 }

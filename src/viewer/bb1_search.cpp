@@ -1,17 +1,18 @@
 // TBB1's search: the search panel, the search of all pages, its results and the find dialog for
 // the page on screen.
 //
-// The search of all pages runs in slices of a zero-interval timer, not with a message pump at every
-// byte: the window keeps handling its events and results appear as they are found, while the scan
-// runs at the speed of inflating. A search asked for while one runs is ignored, so the result nodes
-// and their record names stay paired and the status ends with the count of the search that ran.
+// The search of all pages runs on worker threads, not with a message pump at every byte: they
+// inflate and match the records, and the window only adds the finished results, in archive order
+// and a few at a time, so it keeps handling its events also while a huge page is searched. A
+// search asked for while one runs is ignored, so the result nodes and their record names stay
+// paired and the status ends with the count of the search that ran.
 #include <exception>
-#include <optional>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QTimer>
@@ -21,10 +22,10 @@
 #include "platform/message_boxes.h"
 #include "units/exe_image.h"
 #include "viewer/bb1.h"
-#include "viewer/character_references.h"
 #include "viewer/error_box_text.h"
 #include "viewer/qt_text.h"
 #include "viewer/rules/page_search.h"
+#include "viewer/rules/parallel_page_search.h"
 #include "viewer/rules/search_snippet.h"
 #include "viewer/search_result_delegate.h"
 
@@ -32,8 +33,8 @@ namespace ebook {
 
 namespace {
 
-// How long one slice may scan before the window handles its events again.
-constexpr int kSliceMs = 10;
+// How many results the window adds before it handles its events again.
+constexpr size_t kResultsPerTurn = 64;
 
 QFrame* Bevel(QWidget* parent) {
   auto* bevel = new QFrame(parent);
@@ -91,20 +92,22 @@ class KeyDownFilter : public QObject {
 }  // namespace
 
 // One search of all pages. It belongs to the window, so closing or destroying the window during
-// a search is safe; the hourglass goes with it.
+// a search is safe: its workers are stopped and waited for before it goes, and the hourglass goes
+// with it.
 class SearchRun : public QObject {
  public:
   SearchRun(TBB1& window, std::string text)
       : QObject(&window), window_(window), text_(std::move(text)) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursor_set_ = true;
-    connect(&timer_, &QTimer::timeout, this, [this] { Slice(); });
-    timer_.start(0);
+    // The image is loaded and the workers start once the click has been handled.
+    QTimer::singleShot(0, this, [this] { Deliver(); });
   }
-  ~SearchRun() override { RestoreCursor(); }
+  ~SearchRun() override { Stop(); }
 
   void Stop() {
-    timer_.stop();
+    stopped_ = true;
+    search_.reset();
     RestoreCursor();
   }
 
@@ -115,30 +118,28 @@ class SearchRun : public QObject {
     QApplication::restoreOverrideCursor();
   }
 
-  void Slice() {
-    QElapsedTimer clock;
-    clock.start();
+  void Deliver() {
+    if (stopped_) return;
     try {
       if (!search_) {
         if (ExeImage().empty()) LoadExeImage();
-        search_.emplace(ExeImage(), text_);
+        // Called on a worker thread: the results are taken on this one, at a later turn of its
+        // event loop. Nothing is posted once the search has been stopped.
+        search_ = std::make_unique<ParallelPageSearch>(ExeImage(), text_, SearchThreads(), [this] {
+          QMetaObject::invokeMethod(
+              this, [this] { Deliver(); }, Qt::QueuedConnection);
+        });
+        return;
       }
-      std::optional<SearchHit> hit;
-      do {
-        if (!search_->step(hit)) {
-          window_.EndSearch();
-          return;
-        }
-        if (hit) {
-          auto* node = new QTreeWidgetItem(window_.SearchTree);
-          // A title is HTML text: shown with its character references decoded.
-          node->setText(0, hit->caption_is_title
-                               ? QString::fromStdU16String(TitleText(hit->caption))
-                               : BookText(hit->caption));
-          ShowSnippet(*node, PageSnippet(hit->page, hit->record_name, text_));
-          window_.SearchResultNames.push_back(std::move(hit->record_name));
-        }
-      } while (clock.elapsed() < kSliceMs);
+      std::vector<FoundPage> found;
+      const bool more = search_->take(found, kResultsPerTurn);
+      for (FoundPage& page : found) {
+        auto* node = new QTreeWidgetItem(window_.SearchTree);
+        node->setText(0, QString::fromStdU16String(page.caption));
+        ShowSnippet(*node, page.snippet);
+        window_.SearchResultNames.push_back(std::move(page.record_name));
+      }
+      if (!more) window_.EndSearch();
     } catch (const std::exception& error) {
       // Everything is restored first; then the error goes to the error box.
       const std::string message = ReaderErrorText(error);
@@ -158,8 +159,8 @@ class SearchRun : public QObject {
 
   TBB1& window_;
   std::string text_;
-  std::optional<PageSearch> search_;
-  QTimer timer_;
+  std::unique_ptr<ParallelPageSearch> search_;
+  bool stopped_ = false;
   bool cursor_set_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The search of all pages and of the page on screen, in the real window with the real engine.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "platform/find_dialog.h"
 #include "platform/shell_open.h"
 #include "viewer/error_box_text.h"
+#include "viewer/rules/parallel_page_search.h"
 #include "window_fixture.h"
 
 namespace ebook {
@@ -369,6 +371,32 @@ TEST_F(Search, ClosingOrDestroyingTheWindowDuringASearchIsSafe) {
   Pump(100);
 }
 
+// Destroyed once the first results are listed: its workers are in the middle of records or wait
+// for the window to take the ones they finished, and go with it.
+TEST_F(Search, DestroyingTheWindowWhileItsWorkersSearchIsSafe) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=P0.HTM"});
+  for (int page = 0; page < 1000; ++page) {
+    book.Add("P" + std::to_string(page) + ".HTM",
+             "<title>Page " + std::to_string(page) + "</title>" +
+                 std::string(static_cast<size_t>(page % 9) * 1000, 'x') + " needle");
+  }
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  window->Edit1->setText("needle");
+  window->Button1Click();
+  // One pass over the events at a time: the search is destroyed at its first results.
+  QElapsedTimer clock;
+  clock.start();
+  while (window->SearchTree->topLevelItemCount() == 0 && clock.elapsed() < 15000)
+    QCoreApplication::processEvents();
+  ASSERT_GT(window->SearchTree->topLevelItemCount(), 0);
+  ASSERT_TRUE(window->Searching());
+  window.reset();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  Pump(100);
+}
+
 TEST_F(Search, FailureRestoresTheWindowAndGoesToTheErrorBox) {
   TestBook book;
   book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM", "[cInfo]", "title=Broken"})
@@ -389,6 +417,63 @@ TEST_F(Search, FailureRestoresTheWindowAndGoesToTheErrorBox) {
   EXPECT_EQ(RecordedMessages()[0].caption, "Broken");
   EXPECT_FALSE(RecordedMessages()[0].text.isEmpty());
   EXPECT_TRUE(RecordedMessages()[0].text.endsWith('.'));
+}
+
+// More pages than the search has threads, of very different sizes so that they are finished out
+// of order, with the hits spread out: listed in archive order all the same.
+TEST_F(Search, ResultsFollowTheArchiveOrderWithManyPages) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=P0.HTM"});
+  const int pages = 4 * static_cast<int>(SearchThreads()) + 40;
+  std::vector<std::string> captions;
+  std::vector<std::string> names;
+  for (int page = 0; page < pages; ++page) {
+    const std::string name = "P" + std::to_string(page) + ".HTM";
+    const bool hit = page % 7 == 3;
+    book.Add(name, "<title>Page " + std::to_string(page) + "</title>" +
+                       std::string(static_cast<size_t>(page * 7919 % 13) * 20000, 'x') +
+                       (hit ? " needle" : " hay"));
+    if (!hit) continue;
+    captions.push_back("Page " + std::to_string(page));
+    names.push_back(name);
+  }
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  ASSERT_TRUE(SearchFor(*window, "needle"));
+  EXPECT_EQ(Captions(*window), captions);
+  EXPECT_EQ(window->SearchResultNames, names);
+  EXPECT_EQ(window->Label3->text(), QStringLiteral("%1 Pages found").arg(captions.size()));
+}
+
+// A record that cannot be read mid-way, with hits on both sides of it and pages after it that the
+// workers may already have searched: only the hits before it are listed, and one error box shows.
+TEST_F(Search, AFailedRecordMidWayEndsTheListAtItsPlace) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=P0.HTM", "[cInfo]", "title=Broken"});
+  std::vector<std::string> names;
+  for (int page = 0; page < 4 * static_cast<int>(SearchThreads()) + 40; ++page) {
+    const std::string name = "P" + std::to_string(page) + ".HTM";
+    if (page == 30) {
+      book.AddCorrupt(name);
+      continue;
+    }
+    book.Add(name, "<title>T</title>" + std::string(page % 5 * 30000, 'x') +
+                       (page % 3 == 0 ? " needle" : " hay"));
+    if (page % 3 == 0 && page < 30) names.push_back(name);
+  }
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  ClearRecordedMessages();
+  ASSERT_TRUE(SearchFor(*window, "needle"));
+  EXPECT_EQ(window->SearchResultNames, names);
+  EXPECT_EQ(window->SearchTree->topLevelItemCount(), static_cast<int>(names.size()));
+  EXPECT_EQ(window->Label3->text(), QStringLiteral("%1 Pages found").arg(names.size()));
+  EXPECT_TRUE(window->Button1->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  Pump(200);
+  ASSERT_EQ(RecordedMessages().size(), 1u);
+  EXPECT_TRUE(RecordedMessages()[0].error);
+  EXPECT_EQ(RecordedMessages()[0].caption, "Broken");
 }
 
 TEST_F(Search, FindDialogSearchesThePageOnScreen) {

@@ -82,19 +82,22 @@ std::string SearchCaption(std::string_view page, std::string_view record_name) {
 PageSearch::PageSearch(const ArchiveImage& image, std::string search_text)
     : image_(image), search_text_(std::move(search_text)), walk_(image) {}
 
+std::optional<SearchHit> SearchRecord(const ArchiveImage& image, std::string_view name,
+                                      std::string_view search_text) {
+  Bytes page;  // an absent record is an empty page, which never matches
+  image.get_record(name, page);
+  if (!PageMatches(page, search_text)) return std::nullopt;
+  std::optional<std::string> title = TitleCaption(page);
+  const bool titled = title.has_value();
+  return SearchHit{titled ? std::move(*title) : std::string(name), std::string(name), titled,
+                   std::move(page)};
+}
+
 bool PageSearch::step(std::optional<SearchHit>& hit) {
   hit.reset();
   WalkedRecord record;
   if (!walk_.next(record)) return false;
-  if (!IsSearchableRecord(record.name)) return true;
-  Bytes page;  // an absent record is an empty page, which never matches
-  image_.get_record(record.name, page);
-  if (PageMatches(page, search_text_)) {
-    std::optional<std::string> title = TitleCaption(page);
-    const bool titled = title.has_value();
-    hit = SearchHit{titled ? std::move(*title) : std::string(record.name), std::string(record.name),
-                    titled, std::move(page)};
-  }
+  if (IsSearchableRecord(record.name)) hit = SearchRecord(image_, record.name, search_text_);
   return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Searching all pages of the book: which records are pages, how a page matches the reader's text,
-// and the caption a hit is listed under. The walk is done in steps so that the window can keep
-// handling events between records.
+// and the caption a hit is listed under. The one-thread walk goes a record a step; the window's
+// search runs the same rules on every core (parallel_page_search.h).
 
 #include <optional>
 #include <string>
@@ -34,6 +34,11 @@ struct SearchHit {
   // The page's whole content, for the line of its text that the results show.
   Bytes page;
 };
+
+// The hit that the searchable record `name` gives, if any. An absent record is an empty page, which
+// never matches; a record that cannot be inflated raises, as GetRecord does.
+std::optional<SearchHit> SearchRecord(const ArchiveImage& image, std::string_view name,
+                                      std::string_view search_text);
 
 class PageSearch {
  public:
