@@ -56,6 +56,10 @@ TEST(InflateMemory, ALargePageCostsLittleMoreThanItsSizeAndOneCopy) {
 // them, not one each. Measured as the resident peak of a child process, since the inflater's
 // large buffers are not taken through operator new.
 TEST(InflateMemory, HostileRecordsOnManyThreadsHoldOneBoundAtATime) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory resident (its quarantine), so the "
+                  "resident peak says nothing here";
+#endif
   constexpr size_t kBound = 48 * kMiB;
   constexpr int kThreads = 6;
   const Bytes bomb = DeflateZlibStream(std::string(4 * kBound, '\0'), 9);
