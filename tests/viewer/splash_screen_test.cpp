@@ -35,15 +35,24 @@ class Splash : public WindowTest {
 };
 
 TEST_F(Splash, ZeroSecondsCloseAsSoonAsEventsAreHandled) {
+  // How it comes up, on a splash whose timer cannot fire while it is looked at: the creation
+  // handles events, and on a loaded machine a 1 ms timer may already have fired in it.
+  {
+    TestBook shown;
+    shown.Add("XSEI.KUVE", "60").Add("XSE0.KUVE", BmpPicture(20, 10));
+    QPointer<TSplashScreen> splash = Make(shown);
+    ASSERT_FALSE(Gone(splash));
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->PictureSize(), QSize(20, 10));
+    EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+    delete splash.data();
+  }
   TestBook book;
   book.Add("XSEI.KUVE", "0").Add("XSE0.KUVE", BmpPicture(20, 10));
   QPointer<TSplashScreen> splash = Make(book);
   ASSERT_FALSE(Gone(splash));
-  EXPECT_TRUE(splash->isVisible());
   EXPECT_EQ(splash->Timer1->interval(), 1u);
-  EXPECT_EQ(splash->PictureSize(), QSize(20, 10));
-  EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
   // Event handling before the message loop hides it but leaves it to the loop to destroy.
   Pump(100);
   ASSERT_FALSE(Gone(splash));
