@@ -103,20 +103,30 @@ const SearchBook& LargePageBook() {
   return book;
 }
 
+// The bytes of every searchable record of the book, each inflated once by `inflate`.
+template <class Inflate>
+size_t InflateEverySearchable(const ArchiveImage& image, Inflate inflate) {
+  RecordWalk walk(image);
+  WalkedRecord record;
+  size_t bytes = 0;
+  while (walk.next(record)) {
+    if (!IsSearchableRecord(record.name)) continue;
+    if (const std::optional<RecordLocation> location = image.locate(record.name))
+      bytes += inflate(record.name, *location);
+  }
+  return bytes;
+}
+
 // The work the search cannot avoid: every searchable record looked up and inflated once.
 void BM_InflateSearchable(benchmark::State& state) {
   const SearchBook& book = Book();
   for (auto _ : state) {
-    RecordWalk walk(book.image());
-    WalkedRecord record;
-    size_t bytes = 0;
-    while (walk.next(record)) {
-      if (!IsSearchableRecord(record.name)) continue;
-      Bytes page;
-      book.image().get_record(record.name, page);
-      bytes += page.size();
-    }
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(InflateEverySearchable(
+        book.image(), [&](std::string_view name, const RecordLocation& location) {
+          Bytes page;
+          book.image().get_record(location, name, page);
+          return page.size();
+        }));
   }
 }
 BENCHMARK(BM_InflateSearchable)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -126,18 +136,12 @@ BENCHMARK(BM_InflateSearchable)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_InflateSearchableWithZlib(benchmark::State& state) {
   const SearchBook& book = Book();
   for (auto _ : state) {
-    RecordWalk walk(book.image());
-    WalkedRecord record;
-    size_t bytes = 0;
-    while (walk.next(record)) {
-      if (!IsSearchableRecord(record.name)) continue;
-      const std::optional<RecordLocation> location = book.image().locate(record.name);
-      if (!location) continue;
-      bytes += InflateWithZlib(book.image().bytes().substr(
-                                   location->data_begin, location->data_end - location->data_begin))
-                   .size();
-    }
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(InflateEverySearchable(
+        book.image(), [&](std::string_view, const RecordLocation& location) {
+          return InflateWithZlib(book.image().bytes().substr(
+                                     location.data_begin, location.data_end - location.data_begin))
+              .size();
+        }));
   }
 }
 BENCHMARK(BM_InflateSearchableWithZlib)->Unit(benchmark::kMillisecond)->UseRealTime();

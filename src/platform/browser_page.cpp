@@ -1,13 +1,12 @@
 #include "platform/browser_page.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QWebEngineView>
 
 #include "platform/application_layer.h"
+#include "platform/gated_box.h"
 
 namespace ebook {
 namespace {
@@ -16,34 +15,6 @@ namespace {
 QWidget* OwnerOf(QWebEnginePage& page) {
   return QWebEngineView::forPage(&page);
 }
-
-// From the gate's second message on, the box carries the check box that stops them; whether the
-// reader ticked it is told to the gate once the box has closed.
-class GatedBox {
- public:
-  GatedBox(PageMessageGate& gate, QDialog& box) : gate_(gate) {
-    if (!gate.offer_stop()) return;
-    stop_ = new QCheckBox(QString::fromLatin1(kStopPageMessagesText));
-    if (auto* message_box = qobject_cast<QMessageBox*>(&box)) {
-      message_box->setCheckBox(stop_);
-    } else {
-      // A dialog lays itself out when first asked its size.
-      box.sizeHint();
-      if (box.layout()) {
-        box.layout()->addWidget(stop_);
-      } else {
-        stop_->setParent(&box);
-      }
-    }
-  }
-  ~GatedBox() { gate_.Shown(stop_ && stop_->isChecked()); }
-  GatedBox(const GatedBox&) = delete;
-  GatedBox& operator=(const GatedBox&) = delete;
-
- private:
-  PageMessageGate& gate_;
-  QCheckBox* stop_ = nullptr;  // owned by the box
-};
 
 }  // namespace
 

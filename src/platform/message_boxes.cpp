@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <optional>
 
-#include <QCheckBox>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "platform/application_layer.h"
+#include "platform/gated_box.h"
 #include "platform/page_message_gate.h"
 
 namespace ebook {
@@ -44,15 +44,11 @@ void Show(const QString& caption, const QString& text, bool error,
   }
   QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
                   QMessageBox::Ok);
-  QCheckBox* stop = nullptr;
-  if (gate && gate->offer_stop()) {
-    stop = new QCheckBox(QString::fromLatin1(kStopPageMessagesText));
-    box.setCheckBox(stop);
-  }
+  std::optional<GatedBox> gated;
+  if (gate) gated.emplace(*gate, box);
   if (mode == MessageBoxMode::kAutoDismiss)
     QTimer::singleShot(kAutoDismissMs, &box, &QMessageBox::accept);
   box.exec();
-  if (gate) gate->Shown(stop && stop->isChecked());
 }
 
 }  // namespace

@@ -37,12 +37,20 @@ QString UserStorePath(const std::string& key_path) {
 #endif
 }
 
-std::optional<QString> ReadUserString(const std::string& key_path, std::string_view value_name) {
+std::vector<std::optional<QString>> ReadUserStrings(const std::string& key_path,
+                                                    const std::vector<std::string_view>& value_names) {
+  std::vector<std::optional<QString>> values(value_names.size());
   std::unique_ptr<QSettings> store = OpenStore(key_path);
-  if (store->status() != QSettings::NoError) return std::nullopt;
-  const QVariant value = store->value(Text(value_name));
-  if (!value.isValid()) return std::nullopt;
-  return value.toString();
+  if (store->status() != QSettings::NoError) return values;
+  for (size_t i = 0; i < value_names.size(); ++i) {
+    const QVariant value = store->value(Text(value_names[i]));
+    if (value.isValid()) values[i] = value.toString();
+  }
+  return values;
+}
+
+std::optional<QString> ReadUserString(const std::string& key_path, std::string_view value_name) {
+  return ReadUserStrings(key_path, {value_name}).front();
 }
 
 bool WriteUserString(const std::string& key_path, std::string_view value_name,

@@ -16,6 +16,9 @@ namespace ebook {
 // A key path is "<top key>/<subkey>", such as "VORPEX eDevo/Guide{1234}".
 // The stored string; nullopt when the store or the value is missing or cannot be read.
 std::optional<QString> ReadUserString(const std::string& key_path, std::string_view value_name);
+// Several values of one key from one reading of the store, in the order of `value_names`.
+std::vector<std::optional<QString>> ReadUserStrings(const std::string& key_path,
+                                                    const std::vector<std::string_view>& value_names);
 // False when the store cannot be written.
 bool WriteUserString(const std::string& key_path, std::string_view value_name,
                      const QString& value);

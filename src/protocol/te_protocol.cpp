@@ -123,18 +123,34 @@ HRESULT TeProtocol::Start(std::u16string_view url, std::shared_ptr<IInternetProt
   return S_OK;
 }
 
-std::optional<std::string> TeProtocol::HeldRecordOf(const std::string& url) {
+namespace {
+
+// The first of the url's record names that the book holds, with where it lies.
+std::optional<RecordLocation> LocateHeldRecord(const std::string& url, std::string& held) {
   if (ExeImage().empty()) LoadExeImage();
-  for (std::string& name : RecordNamesOf(url))
-    if (ExeImage().locate(name)) return std::move(name);
+  for (std::string& name : TeProtocol::RecordNamesOf(url)) {
+    if (std::optional<RecordLocation> where = ExeImage().locate(name)) {
+      held = std::move(name);
+      return where;
+    }
+  }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> TeProtocol::HeldRecordOf(const std::string& url) {
+  std::string held;
+  if (!LocateHeldRecord(url, held)) return std::nullopt;
+  return held;
+}
+
 bool TeProtocol::LoadPage() {
-  const std::optional<std::string> held = HeldRecordOf(FUrl);
-  if (!held) return false;
+  std::string held;
+  const std::optional<RecordLocation> where = LocateHeldRecord(FUrl, held);
+  if (!where) return false;
   Bytes page;
-  GetRecord(*held, page);
+  ExeImage().get_record(*where, held, page);
   auto stream = std::make_unique<MemoryStream>();
   StringToStream(page, *stream);
   FDataSize = static_cast<int32_t>(stream->size());

@@ -214,10 +214,13 @@ std::optional<RecordLocation> ArchiveImage::locate(std::string_view name) const 
 }
 
 void ArchiveImage::get_record(std::string_view name, Bytes& data) const {
-  const std::optional<RecordLocation> where = locate(name);
-  if (!where) return;
+  if (const std::optional<RecordLocation> where = locate(name)) get_record(*where, name, data);
+}
+
+void ArchiveImage::get_record(const RecordLocation& where, std::string_view name,
+                              Bytes& data) const {
   try {
-    data = InflateZlibStream(bytes_.substr(where->data_begin, where->data_end - where->data_begin));
+    data = InflateZlibStream(bytes_.substr(where.data_begin, where.data_end - where.data_begin));
   } catch (const ERecordTooLarge&) {
     throw ERecordTooLarge(UpperAsciiLetters(name));
   } catch (const EZDecompressionError& error) {

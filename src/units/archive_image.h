@@ -55,6 +55,9 @@ class ArchiveImage {
   // corrupt record raises EZDecompressionError, a record past the bound ERecordTooLarge, each
   // naming the record.
   void get_record(std::string_view name, Bytes& data) const;
+  // The same for a record already located, so that a caller that had to find it first (to tell an
+  // absent record from an empty one) does not look it up twice.
+  void get_record(const RecordLocation& where, std::string_view name, Bytes& data) const;
 
   // Starts building the index on a thread of its own (its search of the region on several), so
   // that the first look-ups need not wait for it. Pages of a mapping read only for the index are

@@ -3,6 +3,7 @@
 // and the browser control that shows the book's pages.
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -200,6 +201,7 @@ class TBB1 : public QWidget {
   // shown, the scroll position when the bookmarked page has completed.
   void RestoreWindowState(const WindowFrame& frame, OuterSize& outer);
   void ReadReadingState();
+  std::optional<QString> StoredValue(std::string_view name);
   void RestorePane();
   void RestoreScroll();
   void StoreReadingState();
@@ -231,6 +233,8 @@ class TBB1 : public QWidget {
   // Reading state of the last run still to be restored.
   std::optional<PaneState> restored_pane_;
   std::optional<ScrollOffset> restored_scroll_;
+  // The book's values in the user store, read once when first asked for (bb1_reading_state.cpp).
+  std::optional<std::map<std::string, QString, std::less<>>> stored_values_;
   // Toolbar: the shown buttons' places, as set_toolbar laid them out.
   std::vector<ToolbarPlace> toolbar_places_;
   // Search: the search of all pages under way (a child of the window); nullptr when none.

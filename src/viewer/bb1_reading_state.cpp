@@ -32,9 +32,8 @@ namespace {
 constexpr int kScrollReadMs = 1000;
 
 template <typename Value>
-std::optional<Value> ReadState(const std::string& key, std::string_view name,
-                               std::optional<Value> (*parse)(std::string_view)) {
-  const std::optional<QString> text = ReadUserString(key, name);
+std::optional<Value> ParseStored(const std::optional<QString>& text,
+                                 std::optional<Value> (*parse)(std::string_view)) {
   if (!text) return std::nullopt;
   return parse(text->toStdString());
 }
@@ -78,7 +77,7 @@ std::optional<ScrollOffset> PageScroll(QWebEnginePage& page) {
 void TBB1::RestoreWindowState(const WindowFrame& frame, OuterSize& outer) {
   if (!DevoSettings().bookmark) return;
   const std::optional<WindowState> stored =
-      ReadState(BookmarkKey(), kWindowValueName, &ParseWindowState);
+      ParseStored(StoredValue(kWindowValueName), &ParseWindowState);
   if (!stored) return;
   const WindowState start =
       RestoredWindow(*stored, frame, {outer.outer.width(), outer.outer.height()}, AvailableAreas());
@@ -89,12 +88,27 @@ void TBB1::RestoreWindowState(const WindowFrame& frame, OuterSize& outer) {
   initial_state_ = start.maximised ? Qt::WindowMaximized : Qt::WindowNoState;
 }
 
+// The book's stored values, bookmark and reading state, from one reading of the store.
+std::optional<QString> TBB1::StoredValue(std::string_view name) {
+  static constexpr std::string_view kNames[] = {kBookmarkValueName, kWindowValueName,
+                                                kPaneValueName, kZoomValueName, kScrollValueName};
+  if (!stored_values_) {
+    const std::vector<std::optional<QString>> read =
+        ReadUserStrings(BookmarkKey(), {std::begin(kNames), std::end(kNames)});
+    stored_values_.emplace();
+    for (size_t i = 0; i < read.size(); ++i)
+      if (read[i]) stored_values_->emplace(kNames[i], *read[i]);
+  }
+  const auto found = stored_values_->find(name);
+  if (found == stored_values_->end()) return std::nullopt;
+  return found->second;
+}
+
 void TBB1::ReadReadingState() {
-  const std::string key = BookmarkKey();
-  restored_pane_ = ReadState(key, kPaneValueName, &ParsePaneState);
-  if (const std::optional<double> zoom = ReadState(key, kZoomValueName, &ParseZoom))
+  restored_pane_ = ParseStored(StoredValue(kPaneValueName), &ParsePaneState);
+  if (const std::optional<double> zoom = ParseStored(StoredValue(kZoomValueName), &ParseZoom))
     webbrowser1->view()->setZoomFactor(*zoom);
-  restored_scroll_ = ReadState(key, kScrollValueName, &ParseScroll);
+  restored_scroll_ = ParseStored(StoredValue(kScrollValueName), &ParseScroll);
   if (restored_scroll_) {
     connect(
         webbrowser1, &TEmbeddedWB::DocumentComplete, this, [this] { RestoreScroll(); },

@@ -173,7 +173,7 @@ void TBB1::ApplyFrame() {
 void TBB1::doregistry() {
   const DevoSettingsValues& settings = DevoSettings();
   if (!settings.bookmark) return;
-  const std::optional<QString> stored = ReadUserString(BookmarkKey(), kBookmarkValueName);
+  const std::optional<QString> stored = StoredValue(kBookmarkValueName);
   BookmarkURL = stored ? TextBytes(*stored) : Bytes();
   ReadReadingState();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/os_files.h"
+#include "private_temp_folder.h"
 #include "units/archive_writer.h"
 #include "units/exe_image.h"
 #include "units/page_folder_lock.h"
@@ -85,28 +86,12 @@ bool LockIsFree(const fs::path& folder) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class StalePageFoldersTest : public testing::Test {
+class StalePageFoldersTest : public PrivateTempFolderTest {
  protected:
   void SetUp() override {
-    root_ =
-        fs::temp_directory_path() / ("ebook-stale-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(temp());
+    PrivateTempFolderTest::SetUp();
     fs::create_directories(root_ / "outside");
-    old_tmpdir_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    setenv("TMPDIR", temp().c_str(), 1);
   }
-  void TearDown() override {
-    if (old_tmpdir_.empty()) {
-      unsetenv("TMPDIR");
-    } else {
-      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    }
-    ExeImage() = ArchiveImage();
-    fs::remove_all(root_);
-  }
-  fs::path temp() const { return root_ / "tmp"; }
 
   // A folder as a viewer leaves it: its marker, a page, a subfolder, and a link out of it that the
   // removal must not follow.
@@ -121,9 +106,6 @@ class StalePageFoldersTest : public testing::Test {
     fs::create_directory_symlink(root_ / "outside", folder / "IMG" / "LINK");
     return folder;
   }
-
-  fs::path root_;
-  std::string old_tmpdir_;
 };
 
 TEST(IsPageFolderName, Table) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os_files.h"
+#include "private_temp_folder.h"
 #include "thrown_message.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
@@ -27,27 +28,8 @@ using testing_support::ThrownMessage;
 
 namespace fs = std::filesystem;
 
-// Every test gets its own TMPDIR, so nothing lands in the machine's shared temporary folder.
-class TempPageFolderTest : public testing::Test {
+class TempPageFolderTest : public PrivateTempFolderTest {
  protected:
-  void SetUp() override {
-    root_ =
-        fs::temp_directory_path() / ("ebook-test-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "tmp");
-    old_tmpdir_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-  }
-  void TearDown() override {
-    if (old_tmpdir_.empty()) {
-      unsetenv("TMPDIR");
-    } else {
-      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    }
-    ExeImage() = ArchiveImage();
-    fs::remove_all(root_);
-  }
   static std::string Read(const fs::path& path) {
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(path.string(), bytes)) << path;
@@ -63,9 +45,6 @@ class TempPageFolderTest : public testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-
-  fs::path root_;
-  std::string old_tmpdir_;
 };
 
 TEST_F(TempPageFolderTest, ExtractsPagesWithTheirFoldersAndSkipsInternalRecords) {

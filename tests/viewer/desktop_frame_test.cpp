@@ -202,7 +202,9 @@ void PrintTo(const FrameCase& frame, std::ostream* out) {
   *out << frame.name;
 }
 
-class DesktopFrame : public testing::TestWithParam<FrameCase> {
+// A test suite on one desktop of its own, started before its first test.
+template <class Base>
+class OnDesktop : public Base {
  protected:
   static void SetUpTestSuite() {
     desktop_ = new Desktop;
@@ -213,12 +215,27 @@ class DesktopFrame : public testing::TestWithParam<FrameCase> {
     desktop_ = nullptr;
   }
 
-  static Desktop* desktop_;
-  static std::string why_not_;
+  // Starts the book on the desktop with `arguments`; its errors go to the file `errors` (read
+  // after the end: a full pipe would stop the program), or nowhere.
+  static void StartOnDesktop(QProcess& program, const fs::path& book,
+                             const QStringList& arguments, const QString& errors = {}) {
+    OwnGroupDyingWithTheTest(program);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", desktop_->display());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("EBOOK_SCREENSHOT");
+    environment.remove("EBOOK_STARTUP_PROBE");
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(errors.isEmpty() ? QProcess::nullDevice() : errors);
+    program.start(QString::fromStdString(book.string()), arguments);
+  }
+
+  static inline Desktop* desktop_ = nullptr;
+  static inline std::string why_not_;
 };
 
-Desktop* DesktopFrame::desktop_ = nullptr;
-std::string DesktopFrame::why_not_;
+class DesktopFrame : public OnDesktop<testing::TestWithParam<FrameCase>> {};
 
 TEST_P(DesktopFrame, OuterSizeIsTheBooksAndThePlacementAsAsked) {
   if (!why_not_.empty()) GTEST_SKIP() << "no desktop to test on: " << why_not_;
@@ -228,24 +245,12 @@ TEST_P(DesktopFrame, OuterSizeIsTheBooksAndThePlacementAsAsked) {
                  "[cEve]", "width=" + std::to_string(kBook.width()),
                  "height=" + std::to_string(kBook.height()), "[cInfo]",
                  std::string("title=") + kTitle});
-  Bytes viewer;
-  ASSERT_TRUE(ReadWholeFile(EBOOK_VIEWER_PATH, viewer));
   const fs::path path = fs::path(TestTempFolder()) / "frame-book";
-  ASSERT_TRUE(WriteWholeFile(path.string(), viewer + book.archive(), 0755));
+  ASSERT_TRUE(book.WriteProgram(EBOOK_VIEWER_PATH, path.string()));
 
   QProcess program;
-  OwnGroupDyingWithTheTest(program);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("DISPLAY", desktop_->display());
-  environment.insert("QT_QPA_PLATFORM", "xcb");
-  environment.remove("EBOOK_SCREENSHOT");
-  environment.remove("EBOOK_STARTUP_PROBE");
-  program.setProcessEnvironment(environment);
-  // Read after the end: a full pipe would stop the program.
   const QString errors = QString::fromStdString((fs::path(TestTempFolder()) / "errors").string());
-  program.setStandardOutputFile(QProcess::nullDevice());
-  program.setStandardErrorFile(errors);
-  program.start(QString::fromStdString(path.string()), {});
+  StartOnDesktop(program, path, {}, errors);
   ASSERT_TRUE(program.waitForStarted(5000));
   const std::optional<Framed> window = SettledWindow(*desktop_, program);
   EndGroup(program);
@@ -282,37 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Borders, DesktopFrame,
 // A book that keeps its bookmark, and with it the window's outer rectangle: what a run stores is
 // the rectangle the manager framed, and a stored rectangle comes back as the outer one, brought
 // onto the screen.
-class DesktopReadingState : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    desktop_ = new Desktop;
-    why_not_ = desktop_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
-  }
-
-  // Starts the book with `arguments`; its errors go to a file read at the end.
-  static void Start(QProcess& program, const fs::path& book, const QStringList& arguments) {
-    OwnGroupDyingWithTheTest(program);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", desktop_->display());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.remove("EBOOK_SCREENSHOT");
-    environment.remove("EBOOK_STARTUP_PROBE");
-    program.setProcessEnvironment(environment);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    program.setStandardErrorFile(QProcess::nullDevice());
-    program.start(QString::fromStdString(book.string()), arguments);
-  }
-
-  static Desktop* desktop_;
-  static std::string why_not_;
-};
-
-Desktop* DesktopReadingState::desktop_ = nullptr;
-std::string DesktopReadingState::why_not_;
+class DesktopReadingState : public OnDesktop<testing::Test> {};
 
 TEST_F(DesktopReadingState, StoredOuterRectangleIsTheFramedOne) {
   if (!why_not_.empty()) GTEST_SKIP() << "no desktop to test on: " << why_not_;
@@ -326,15 +301,13 @@ TEST_F(DesktopReadingState, StoredOuterRectangleIsTheFramedOne) {
                  "bookmark=1", "width=" + std::to_string(kBook.width()),
                  "height=" + std::to_string(kBook.height()), "[cInfo]",
                  std::string("title=") + kTitle});
-  Bytes viewer;
-  ASSERT_TRUE(ReadWholeFile(EBOOK_VIEWER_PATH, viewer));
   const fs::path path = fs::path(TestTempFolder()) / "state-book";
-  ASSERT_TRUE(WriteWholeFile(path.string(), viewer + book.archive(), 0755));
+  ASSERT_TRUE(book.WriteProgram(EBOOK_VIEWER_PATH, path.string()));
   const std::string key = BookmarkKeyPath(kTitle, "");
 
   {
     QProcess program;
-    Start(program, path, {"1.htm?exit"});
+    StartOnDesktop(program, path, {"1.htm?exit"});
     ASSERT_TRUE(program.waitForStarted(5000));
     const std::optional<Framed> window = SettledWindow(*desktop_, program);
     ASSERT_TRUE(window) << "the window never came up framed";
@@ -352,7 +325,7 @@ TEST_F(DesktopReadingState, StoredOuterRectangleIsTheFramedOne) {
   // Partly below and left of the screen: moved onto it whole, frame included.
   ASSERT_TRUE(WriteUserString(key, "window", "-200 900 700 500 normal"));
   QProcess program;
-  Start(program, path, {"1.htm"});
+  StartOnDesktop(program, path, {"1.htm"});
   ASSERT_TRUE(program.waitForStarted(5000));
   const std::optional<Framed> window = SettledWindow(*desktop_, program);
   EndGroup(program);

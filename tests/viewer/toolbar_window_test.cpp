@@ -81,16 +81,7 @@ TEST_F(Toolbar, ShownButtonsStandSideBySideInTheFixedOrder) {
     int width;
     std::vector<std::pair<int, int>> places;  // button, left edge
   } cases[] = {
-      {Data({{1, '1'},
-             {2, '1'},
-             {3, '1'},
-             {4, '1'},
-             {5, '1'},
-             {6, '1'},
-             {7, '1'},
-             {8, '1'},
-             {9, '1'},
-             {10, '1'}}),
+      {kAllTen,
        48,
        {{1, 0},
         {2, 49},
