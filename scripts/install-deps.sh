@@ -17,6 +17,8 @@ packages=(
   clang libclang-rt-14-dev
   # the builder's Debian package (cpack: dpkg-shlibdeps, file) and the check of its manual page
   dpkg-dev file groff-base man-db
+  # portable books: the launcher links liblzma statically; their test makes a Debian root
+  liblzma-dev debootstrap
 )
 
 missing=()

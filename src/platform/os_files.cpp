@@ -15,9 +15,23 @@ namespace ebook {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+int g_book_fd = -1;
+
+}  // namespace
+
+void SetBookFileDescriptor(int fd) {
+  g_book_fd = fd;
+}
+
+std::string OwnExecutableLink() {
+  return g_book_fd < 0 ? kOwnExecutableLink : "/proc/self/fd/" + std::to_string(g_book_fd);
+}
+
 std::string OwnExecutablePath() {
   std::error_code error;
-  const fs::path path = fs::read_symlink(kOwnExecutableLink, error);
+  const fs::path path = fs::read_symlink(OwnExecutableLink(), error);
   return error ? std::string() : path.string();
 }
 

@@ -10,9 +10,15 @@ namespace ebook {
 // The link to the running executable's own file: opened, it gives the file this process runs
 // even when its name has been deleted or given to another file since.
 inline constexpr const char* kOwnExecutableLink = "/proc/self/exe";
-// Full path of the running executable.
+// The book file, when it is not the running executable: a portable book's launcher hands its
+// file over as a descriptor (runtime/book_handover.h). From then on the "own executable" below
+// is that file, for the image, the folder made current, the self-replacement and deltemp.
+void SetBookFileDescriptor(int fd);
+// kOwnExecutableLink, or /proc/self/fd/<n> for a handed-over book: the same kind of link.
+std::string OwnExecutableLink();
+// Full path of the running executable (of the book file, see above).
 std::string OwnExecutablePath();
-// The folder that holds the running executable.
+// The folder that holds the running executable (the book file).
 std::string OwnExecutableFolder();
 
 // Reads the file whole: its size at opening is the length, and exactly that many bytes are read.

@@ -91,6 +91,38 @@ int RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// A portable book runs as a viewer in a runtime folder (".../runtime-<hash>/ebook") that holds
+// the book file open; only such processes have their descriptors looked at.
+bool RunsPortableBook(const std::string& process, const struct stat& book) {
+  char program[4096];
+  const ssize_t length = ::readlink((process + "/exe").c_str(), program, sizeof program - 1);
+  if (length <= 0) return false;
+  const std::string path(program, static_cast<size_t>(length));
+  const size_t slash = path.rfind('/');
+  const size_t parent = slash == std::string::npos || slash == 0 ? std::string::npos
+                                                                 : path.rfind('/', slash - 1);
+  if (parent == std::string::npos || path.compare(parent + 1, 8, "runtime-") != 0) return false;
+  DIR* descriptors = ::opendir((process + "/fd").c_str());
+  if (descriptors == nullptr) return false;
+  bool holds = false;
+  while (const dirent* entry = ::readdir(descriptors)) {
+    struct stat file {};
+    if (entry->d_name[0] == '.' ||
+        ::stat((process + "/fd/" + entry->d_name).c_str(), &file) != 0)
+      continue;
+    if (file.st_dev == book.st_dev && file.st_ino == book.st_ino) {
+      holds = true;
+      break;
+    }
+  }
+  ::closedir(descriptors);
+  return holds;
+}
+
+}  // namespace
+
 bool IsRunByAnotherProcess(const std::string& path) {
   struct stat target {};
   if (::stat(path.c_str(), &target) != 0) return false;
@@ -106,7 +138,8 @@ bool IsRunByAnotherProcess(const std::string& path) {
     struct stat program {};
     const std::string link = "/proc/" + name + "/exe";
     if (::stat(link.c_str(), &program) != 0) continue;
-    if (program.st_dev == target.st_dev && program.st_ino == target.st_ino) {
+    if ((program.st_dev == target.st_dev && program.st_ino == target.st_ino) ||
+        RunsPortableBook("/proc/" + name, target)) {
       running = true;
       break;
     }

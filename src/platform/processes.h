@@ -25,8 +25,9 @@ int RemoveFile(const std::string& path);
 
 // Whether a process other than this one runs the program file at `path`. A running program's file
 // may be deleted or written over here, so this is asked of the processes themselves: the file each
-// one runs (/proc/<pid>/exe) is compared with `path` by device and inode. Only processes whose
-// program this user may see are seen (all of them as root). False when `path` does not exist.
+// one runs (/proc/<pid>/exe) is compared with `path` by device and inode, and so is the book
+// file that a portable book's viewer holds open. Only processes whose program this user may see
+// are seen (all of them as root). False when `path` does not exist.
 bool IsRunByAnotherProcess(const std::string& path);
 
 // Read-only on this platform: the owner has no write permission. A link has no attributes of its

@@ -8,6 +8,7 @@
 
 #include "page_folder_lock.h"
 #include "platform/file_descriptor.h"
+#include "platform/folder_at.h"
 
 namespace ebook {
 namespace {
@@ -21,53 +22,6 @@ bool IsDigits(std::string_view text) {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The names in the folder `fd`, without "." and "..". The listing is closed before anything is
-// removed, so a deep tree costs one descriptor per level.
-bool ListFolder(int fd, std::vector<std::string>& names) {
-  const int listing_fd = ::dup(fd);
-  if (listing_fd < 0) return false;
-  DIR* listing = ::fdopendir(listing_fd);
-  if (listing == nullptr) {
-    ::close(listing_fd);
-    return false;
-  }
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(listing);
-  return true;
-}
-
-// Removes everything in the folder `fd` except `kept` (empty: nothing kept), by names relative to
-// folders already open: a link is removed as a link, never followed, and no path is looked up
-// again from the top.
-bool RemoveContents(int fd, std::string_view kept) {
-  std::vector<std::string> names;
-  if (!ListFolder(fd, names)) return false;
-  bool all = true;
-  for (const std::string& name : names) {
-    if (name == kept) continue;
-    struct stat info {};
-    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      all = false;
-      continue;
-    }
-    if (S_ISDIR(info.st_mode)) {
-      const FileDescriptor sub(
-          ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (sub.get() < 0 || !RemoveContents(sub.get(), "")) {
-        all = false;
-        continue;
-      }
-      if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) all = false;
-    } else if (::unlinkat(fd, name.c_str(), 0) != 0) {
-      all = false;
-    }
-  }
-  return all;
 }
 
 enum class Verdict { kKept, kRemoved, kNotRemoved };
@@ -103,7 +57,7 @@ Verdict CleanUp(int temp_fd, const std::string& name) {
     return Verdict::kKept;
   }
   // The marker goes last, while still locked: a removal that fails part way stays marked.
-  if (!RemoveContents(folder.get(), lock_name)) return Verdict::kNotRemoved;
+  if (!RemoveFolderContents(folder.get(), lock_name)) return Verdict::kNotRemoved;
   if (::unlinkat(folder.get(), lock_name.c_str(), 0) != 0) return Verdict::kNotRemoved;
   return ::unlinkat(temp_fd, name.c_str(), AT_REMOVEDIR) == 0 ? Verdict::kRemoved
                                                               : Verdict::kNotRemoved;

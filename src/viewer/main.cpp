@@ -10,13 +10,17 @@
 
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
+#include "platform/os_files.h"
 #include "protocol/te_protocol.h"
+#include "runtime/book_handover.h"
+#include "runtime/reader_environment.h"
 #include "units/exe_image.h"
 #include "units/self_replacement.h"
 #include "viewer/bb1.h"
 #include "viewer/bb2.h"
 #include "viewer/error_box_text.h"
 #include "viewer/first_page_probe.h"
+#include "viewer/qt_paths_query.h"
 #include "viewer/qt_text.h"
 #include "viewer/splash_screen.h"
 #include "viewer/window_screenshot.h"
@@ -59,11 +63,27 @@ int RunMainBody(const ebook::TeProtocolFactory& factory, const std::vector<std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The builder asks where this viewer's Qt lies; nothing else starts.
+  if (ebook::AnswerQtPathsQuery()) return 0;
   // A copy restarted by the self-replacement inherits the replacer's stderr; once the replacer's
   // reader has gone, a line written there must fail, not end this copy.
   std::signal(SIGPIPE, SIG_IGN);
+  // A portable book's launcher runs this viewer from the reader's cache and hands the book file
+  // over: from here on that file is the book.
+  bool portable = false;
+  try {
+    if (const auto book = ebook::TakeBookFromLauncher(ebook::OwnExecutableFolder())) {
+      ebook::SetBookFileDescriptor(*book);
+      portable = true;
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ebook: %s\n", error.what());
+    return 1;
+  }
   ebook::PrepareEngineProcess();
   QApplication app(argc, argv);
+  // Qt has read the launcher's variables; what the viewer starts gets the reader's.
+  if (portable) ebook::RestoreReaderEnvironment();
   // Closing the main window ends the program, whatever else is still open.
   QApplication::setQuitOnLastWindowClosed(false);
   // What Qt leaves of the command line after taking its own options.

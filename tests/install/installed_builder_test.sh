@@ -20,6 +20,7 @@ viewer=$prefix/libexec/ebook/ebook
 # What an installation holds, and nothing more: no test programs, no benchmarks.
 expected="bin/ebook-build
 libexec/ebook/ebook
+libexec/ebook/ebook-launcher
 libexec/ebook/ebook.debug
 share/man/man1/ebook-build.1.gz"
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
@@ -27,7 +28,7 @@ installed=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | s
 $installed
 expected:
 $expected"
-for program in "$builder" "$viewer"; do [ -x "$program" ] || fail "$program is not executable"; done
+for program in "$builder" "$viewer" "$prefix/libexec/ebook/ebook-launcher"; do [ -x "$program" ] || fail "$program is not executable"; done
 
 check_debug_link "$viewer"
 

@@ -20,6 +20,7 @@ version=${version#ebook-build }
 deb=$out/ebook-build_${version}_$(dpkg --print-architecture).deb
 files="./usr/bin/ebook-build
 ./usr/libexec/ebook/ebook
+./usr/libexec/ebook/ebook-launcher
 ./usr/libexec/ebook/ebook.debug
 ./usr/share/man/man1/ebook-build.1.gz"
 
@@ -42,11 +43,11 @@ if [ "$mode" = contents ]; then
   done
   listing=$(dpkg-deb --contents "$deb")
   [ "$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)" = "$files" ] ||
-    fail "the package holds other files than ebook-build, the viewer, its debug information and
-the manual page:
+    fail "the package holds other files than ebook-build, the viewer, its debug information, the
+launcher of portable books and the manual page:
 $listing"
   mode_of() { awk -v name="$1" '$6 == name {print $1 " " $2}' <<<"$listing"; }
-  for program in ./usr/bin/ebook-build ./usr/libexec/ebook/ebook; do
+  for program in ./usr/bin/ebook-build ./usr/libexec/ebook/ebook ./usr/libexec/ebook/ebook-launcher; do
     [ "$(mode_of "$program")" = "-rwxr-xr-x root/root" ] || fail "$program: $(mode_of "$program")"
   done
   for data in ./usr/libexec/ebook/ebook.debug ./usr/share/man/man1/ebook-build.1.gz; do
@@ -54,7 +55,7 @@ $listing"
   done
   # The programs are stripped, as Debian ships them; the viewer keeps its debug link.
   dpkg-deb --extract "$deb" "$out/root"
-  for program in usr/bin/ebook-build usr/libexec/ebook/ebook; do
+  for program in usr/bin/ebook-build usr/libexec/ebook/ebook usr/libexec/ebook/ebook-launcher; do
     file "$out/root/$program" | grep -q ', stripped' || fail "$program is not stripped"
   done
   check_debug_link "$out/root/usr/libexec/ebook/ebook"

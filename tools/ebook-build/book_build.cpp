@@ -92,6 +92,14 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
   } else {
     CheckViewer(viewer_path, book, diagnostics);
   }
+  if (options.portable && !diagnostics.has_errors()) {
+    PortableSummary summary;
+    const std::string launcher =
+        options.launcher.empty() ? LauncherBesideViewer(viewer_path) : options.launcher;
+    if (MakePortableProgram(viewer_path, launcher, work.piece_cache, book, summary, diagnostics) &&
+        work.portable != nullptr)
+      *work.portable = summary;
+  }
   const BookPlan plan = PlanBook(options.folder, diagnostics);
   RecordStreamLimits limits;
   limits.threads = work.threads;

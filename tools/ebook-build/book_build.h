@@ -7,6 +7,7 @@
 
 #include "ebook-build/build_progress.h"
 #include "ebook-build/diagnostics.h"
+#include "ebook-build/portable_program.h"
 
 namespace ebook {
 
@@ -14,6 +15,10 @@ struct BuildOptions {
   std::string folder;
   std::string output;
   std::string viewer;  // empty: DefaultViewerPath()
+  // A portable book: the launcher (empty: the one beside the viewer) with the viewer's runtime
+  // in front of the archive, instead of the viewer.
+  bool portable = false;
+  std::string launcher = {};
 };
 
 // The viewer found from the running builder's own place (viewer_location.h): installed in
@@ -25,6 +30,8 @@ struct BuildWork {
   unsigned threads = 0;  // deflating threads; 0: one per core
   size_t budget = 0;     // bytes of content read and not yet written; 0: the builder's own bound
   std::function<void(const BuildProgress&)> progress;  // called as records are written
+  PortableSummary* portable = nullptr;  // filled by a portable build
+  std::string piece_cache;              // where packed runtime pieces are kept; empty: nowhere
 };
 
 // Checks the folder and the viewer, then writes the book (mode 0755) through a temporary file

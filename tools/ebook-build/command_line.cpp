@@ -17,7 +17,7 @@ namespace ebook {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--verbose]\n"
+    "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--portable] [--verbose]\n"
     "       ebook-build list <book>\n"
     "       ebook-build verify <book>\n"
     "       ebook-build extract <book> <folder>\n"
@@ -29,7 +29,9 @@ constexpr const char* kHelp =
     "           archive appended (the viewer defaults to the one installed with\n"
     "           ebook-build, or to 'ebook' beside it in a build folder);\n"
     "           ends with a summary line; of each kind of warning the first 20 are\n"
-    "           shown, and --verbose shows them all\n"
+    "           shown, and --verbose shows them all; --portable puts the viewer's\n"
+    "           Qt runtime into the book, so that it opens where no Qt is installed\n"
+    "           (its first start unpacks the runtime into ~/.cache/ebook)\n"
     "  list     one line per record: name, compressed size, inflated size\n"
     "  verify   check that every record inflates and is found by the viewer's lookup\n"
     "  extract  write every record of a book below a folder\n"
@@ -46,6 +48,7 @@ struct Parsed {
   std::optional<std::string> output;
   std::optional<std::string> viewer;
   bool verbose = false;
+  bool portable = false;
 };
 
 Parsed Parse(const std::vector<std::string>& args) {
@@ -63,6 +66,8 @@ Parsed Parse(const std::vector<std::string>& args) {
       slot = args[++i];
     } else if (!options_end && arg == "--verbose") {
       parsed.verbose = true;
+    } else if (!options_end && arg == "--portable") {
+      parsed.portable = true;
     } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
       throw UsageError{"unknown option " + arg};
     } else {
@@ -80,8 +85,8 @@ void ExpectOperands(const Parsed& parsed, size_t count) {
 }
 
 void ExpectNoBuildOptions(const Parsed& parsed) {
-  if (parsed.output || parsed.viewer || parsed.verbose) {
-    throw UsageError{"-o, --viewer and --verbose belong to build"};
+  if (parsed.output || parsed.viewer || parsed.verbose || parsed.portable) {
+    throw UsageError{"-o, --viewer, --portable and --verbose belong to build"};
   }
 }
 
@@ -94,8 +99,18 @@ int RunCommand(const Parsed& parsed, std::ostream& out, Diagnostics& diagnostics
     TerminalProgress bar = TerminalProgress::OnStderr();
     BuildWork work;
     work.progress = [&bar](const BuildProgress& progress) { bar.show(progress); };
-    ok = BuildBook({parsed.operands[0], *parsed.output, parsed.viewer.value_or("")}, diagnostics,
-                   work);
+    PortableSummary portable;
+    work.portable = &portable;
+    work.piece_cache = PackedPieceCacheFolder();
+    BuildOptions options{parsed.operands[0], *parsed.output, parsed.viewer.value_or("")};
+    options.portable = parsed.portable;
+    ok = BuildBook(options, diagnostics, work);
+    if (ok && parsed.portable) {
+      out << "portable: runtime " << portable.hash.substr(0, 16) << ", " << portable.files
+          << " files of " << (portable.raw_bytes >> 20) << " MB packed into "
+          << (portable.packed_bytes >> 20) << " MB (" << portable.pieces_from_cache << " of "
+          << portable.pieces << " pieces from " << work.piece_cache << ")\n";
+    }
   } else if (parsed.command == "list") {
     ExpectOperands(parsed, 1);
     ExpectNoBuildOptions(parsed);

@@ -1,0 +1,107 @@
+// A portable book's first program: it makes sure the book's runtime is unpacked in the reader's
+// cache, then runs the viewer from there with the book file handed over. The same file, carried
+// in the runtime as the web engine's helper, starts the engine's real helper with the runtime's
+// libraries. Needs nothing but the C library.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "launcher/desktop_message.h"
+#include "platform/file_mapping.h"
+#include "runtime/book_handover.h"
+#include "runtime/elf_section.h"
+#include "runtime/reader_environment.h"
+#include "runtime/runtime_cache.h"
+#include "runtime/runtime_pack.h"
+
+namespace {
+
+constexpr char kEngineHelperName[] = "QtWebEngineProcess";
+
+std::string OwnPath() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  return std::string(path, static_cast<size_t>(n));
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// In the runtime's libexec/: the engine starts this for each of its processes.
+int RunEngineHelper(const std::string& own_path, char** argv) {
+  const std::string libexec = FolderOf(own_path);
+  const std::string runtime = FolderOf(libexec);
+  ::setenv("LD_LIBRARY_PATH", (runtime + "/lib").c_str(), 1);
+  ::setenv("QT_PLUGIN_PATH", (runtime + "/plugins").c_str(), 1);
+  const std::string helper = libexec + "/" + kEngineHelperName + ".bin";
+  ::execv(helper.c_str(), argv);
+  ebook::ShowLauncherError("The web engine's helper " + helper + " cannot be started (" +
+                           std::strerror(errno) + ").");
+  return 127;
+}
+
+// The reader's QT_QPA_PLATFORM, when it names only platforms the runtime does not carry (say
+// wayland), would stop the viewer; the runtime's own X platform is taken instead.
+void ChoosePlatform() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen == nullptr || *chosen == '\0') return;
+  std::string names = chosen;
+  for (size_t start = 0; start <= names.size();) {
+    size_t end = names.find(';', start);
+    if (end == std::string::npos) end = names.size();
+    const std::string name = names.substr(start, end - start);
+    const std::string key = name.substr(0, name.find(':'));
+    if (key == "xcb" || key == "offscreen") return;
+    start = end + 1;
+  }
+  ebook::ReplaceForViewer("QT_QPA_PLATFORM", "xcb");
+}
+
+int RunBook(char** argv) {
+  const auto own = ebook::FileMapping::Map("/proc/self/exe");
+  if (!own) throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
+                                           std::strerror(errno) + ").");
+  const auto section = ebook::FindElfSection(own->bytes(), ebook::kRuntimeSectionName);
+  if (!section)
+    throw ebook::RuntimeCacheError(
+        "This program carries no runtime: it is the launcher that ebook-build puts in front of "
+        "portable books, and runs only as part of one.");
+  const ebook::RuntimePack pack = ebook::ReadRuntimePack(*section);
+  const ebook::RuntimeReady runtime = ebook::EnsureRuntime(pack, ebook::RuntimeCacheFolder());
+
+  // The book itself, not its name: the viewer reads the file this process runs even when it has
+  // been renamed since, as it reads its own file when it is the book.
+  const int book = ::open("/proc/self/exe", O_RDONLY);
+  if (book < 0) throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
+                                               std::strerror(errno) + ").");
+  ebook::HandBookToViewer(book);
+  ebook::ReplaceForViewer("LD_LIBRARY_PATH", (runtime.folder + "/lib").c_str());
+  ebook::ReplaceForViewer("QT_PLUGIN_PATH", nullptr);
+  ebook::ReplaceForViewer("QT_QPA_PLATFORM_PLUGIN_PATH", nullptr);
+  ChoosePlatform();
+  const std::string viewer = runtime.folder + "/" + ebook::kRuntimeViewerName;
+  ::execv(viewer.c_str(), argv);
+  throw ebook::RuntimeCacheError("The book's viewer " + viewer + " cannot be started (" +
+                                 std::strerror(errno) + ").");
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  const std::string own_path = OwnPath();
+  const size_t slash = own_path.rfind('/');
+  if (own_path.substr(slash + 1) == kEngineHelperName) return RunEngineHelper(own_path, argv);
+  try {
+    return RunBook(argv);
+  } catch (const std::exception& error) {
+    ebook::ShowLauncherError(error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Folder trees handled through descriptors of folders already open: a link is taken as a link,
+// never followed, and no path is looked up again from the top.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ebook {
+
+// The names in the folder `fd`, without "." and "..".
+bool ListFolder(int fd, std::vector<std::string>& names);
+// Removes everything in the folder `fd` except the entry `kept` (empty: nothing kept).
+bool RemoveFolderContents(int fd, std::string_view kept);
+
+}  // namespace ebook

@@ -1,0 +1,524 @@
+#include "runtime/runtime_cache.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/file_descriptor.h"
+#include "platform/folder_at.h"
+#include "runtime/parallel_tasks.h"
+#include "runtime/sha256.h"
+#include "runtime/xz_chunk.h"
+
+namespace ebook {
+
+namespace {
+
+// Each file's inode, size and times as made; a file written, replaced or touched since has
+// another ctime, which no one but the kernel sets.
+constexpr char kStampsFile[] = ".ebook-stamps";
+constexpr char kStampsNew[] = ".ebook-stamps.new";
+constexpr uint64_t kMaxMetadataBytes = uint64_t{64} << 20;
+
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
+
+bool IsOurs(const struct stat& info) {
+  return info.st_uid == ::geteuid();
+}
+
+std::string ShortHash(const std::string& hash) {
+  return hash.substr(0, 16);
+}
+
+// Reads a small regular file of ours by a name inside `folder_fd`, not following links.
+bool ReadOwnFile(int folder_fd, const char* name, std::string& text) {
+  FileDescriptor file(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      !IsOurs(info) || static_cast<uint64_t>(info.st_size) > kMaxMetadataBytes)
+    return false;
+  text.assign(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::read(file.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// 0 or the errno of the failure.
+int WriteNewFile(int folder_fd, const char* name, std::string_view bytes, mode_t mode) {
+  FileDescriptor file(
+      ::openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (file.get() < 0) return errno;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<size_t>(n);
+  }
+  if (::fdatasync(file.get()) != 0) return errno;
+  return file.close() ? 0 : errno;
+}
+
+std::string Stamp(const struct stat& info) {
+  return std::to_string(info.st_ino) + ' ' + std::to_string(info.st_size) + ' ' +
+         std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec) + ' ' +
+         std::to_string(info.st_ctim.tv_sec) + '.' + std::to_string(info.st_ctim.tv_nsec);
+}
+
+mode_t FileMode(const RuntimeEntry& file) {
+  return file.executable ? 0755 : 0644;
+}
+
+// The folders the pack's files need, "lib" and "lib/nss" for "lib/nss/x.so".
+std::set<std::string> FoldersOf(const RuntimeManifest& manifest) {
+  std::set<std::string> folders;
+  for (const RuntimeEntry& file : manifest.files) {
+    for (size_t slash = file.name.find('/'); slash != std::string::npos;
+         slash = file.name.find('/', slash + 1))
+      folders.insert(file.name.substr(0, slash));
+  }
+  return folders;
+}
+
+// Whether the tree below `fd` holds nothing but the pack's files and folders and the two
+// records at its top, every folder this user's and no link anywhere.
+bool HoldsOnlyThePack(int fd, const std::string& prefix, const std::set<std::string>& files,
+                      const std::set<std::string>& folders, size_t& files_seen) {
+  std::vector<std::string> names;
+  if (!ListFolder(fd, names)) return false;
+  for (const std::string& name : names) {
+    const std::string path = prefix.empty() ? name : prefix + "/" + name;
+    struct stat info {};
+    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !IsOurs(info))
+      return false;
+    if (S_ISDIR(info.st_mode)) {
+      const FileDescriptor sub(
+          ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.get() < 0) return false;
+      // The engine makes an empty libexec/locales beside its helper; nothing can be loaded
+      // from an empty folder.
+      std::vector<std::string> inside;
+      if (folders.count(path) == 0) {
+        if (!ListFolder(sub.get(), inside) || !inside.empty()) return false;
+      } else if (!HoldsOnlyThePack(sub.get(), path, files, folders, files_seen)) {
+        return false;
+      }
+    } else if (files.count(path) != 0) {
+      ++files_seen;
+    } else if (!(prefix.empty() && (name == kRuntimeManifestFile || name == kStampsFile))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the file's bytes are the ones the pack's hashes name.
+bool MatchesHashes(int folder_fd, const RuntimeEntry& file) {
+  FileDescriptor input(::openat(folder_fd, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (input.get() < 0) return false;
+  std::string buffer;
+  uint64_t offset = 0;
+  for (const RuntimeChunk& chunk : file.chunks) {
+    buffer.resize(chunk.raw_size);
+    size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t n = ::pread(input.get(), buffer.data() + done, buffer.size() - done,
+                                static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    if (Sha256Hex(buffer) != chunk.sha256) return false;
+    offset += chunk.raw_size;
+  }
+  return true;
+}
+
+RuntimeState CheckFolderAt(int cache_fd, const std::string& name, const RuntimePack& pack) {
+  struct stat info {};
+  if (::fstatat(cache_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? RuntimeState::kMissing : RuntimeState::kUnusable;
+  if (!S_ISDIR(info.st_mode) || !IsOurs(info) || (info.st_mode & 07777) != 0700)
+    return RuntimeState::kUnusable;
+  const FileDescriptor folder(
+      ::openat(cache_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat opened {};
+  if (folder.get() < 0 || ::fstat(folder.get(), &opened) != 0 || opened.st_ino != info.st_ino ||
+      opened.st_dev != info.st_dev)
+    return RuntimeState::kUnusable;
+
+  std::string manifest;
+  if (!ReadOwnFile(folder.get(), kRuntimeManifestFile, manifest) ||
+      manifest != pack.manifest_text)
+    return RuntimeState::kUnusable;
+
+  const RuntimeManifest& files = pack.manifest;
+  std::set<std::string> file_names;
+  for (const RuntimeEntry& file : files.files) file_names.insert(file.name);
+  size_t files_seen = 0;
+  if (!HoldsOnlyThePack(folder.get(), "", file_names, FoldersOf(files), files_seen) ||
+      files_seen != files.files.size())
+    return RuntimeState::kUnusable;
+
+  std::string stamps_text;
+  std::vector<std::string> stamps;
+  if (ReadOwnFile(folder.get(), kStampsFile, stamps_text)) {
+    for (size_t start = 0; start < stamps_text.size();) {
+      const size_t end = stamps_text.find('\n', start);
+      if (end == std::string::npos) break;
+      stamps.push_back(stamps_text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  std::vector<size_t> to_hash;
+  std::string renewed;
+  for (size_t i = 0; i < files.files.size(); ++i) {
+    const RuntimeEntry& file = files.files[i];
+    struct stat file_info {};
+    if (::fstatat(folder.get(), file.name.c_str(), &file_info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(file_info.st_mode) || (file_info.st_mode & 07777) != FileMode(file) ||
+        static_cast<uint64_t>(file_info.st_size) != file.size)
+      return RuntimeState::kUnusable;
+    const std::string stamp = Stamp(file_info);
+    if (i >= stamps.size() || stamps[i] != stamp) to_hash.push_back(i);
+    renewed += stamp + '\n';
+  }
+  if (stamps.size() != files.files.size()) {
+    to_hash.clear();
+    for (size_t i = 0; i < files.files.size(); ++i) to_hash.push_back(i);
+  }
+  if (to_hash.empty()) return RuntimeState::kReady;
+
+  if (!RunTasks(to_hash.size(), [&](size_t task) {
+        return MatchesHashes(folder.get(), files.files[to_hash[task]]);
+      }))
+    return RuntimeState::kUnusable;
+  // Every byte checked: the record of how the files stand now saves the next start the work.
+  ::unlinkat(folder.get(), kStampsNew, 0);
+  if (WriteNewFile(folder.get(), kStampsNew, renewed, 0600) == 0)
+    ::renameat(folder.get(), kStampsNew, folder.get(), kStampsFile);
+  else
+    ::unlinkat(folder.get(), kStampsNew, 0);
+  return RuntimeState::kReady;
+}
+
+void RemoveEntryAt(int cache_fd, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(cache_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    const FileDescriptor folder(
+        ::openat(cache_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() >= 0) RemoveFolderContents(folder.get(), "");
+    ::unlinkat(cache_fd, name.c_str(), AT_REMOVEDIR);
+  } else {
+    ::unlinkat(cache_fd, name.c_str(), 0);
+  }
+}
+
+// Leftovers of starts that ended half way (their temporary and moved-aside folders); only this
+// runtime's, and only while its lock is held, so no running start loses its folder.
+void RemoveLeftovers(int cache_fd, const std::string& hash) {
+  std::vector<std::string> names;
+  if (!ListFolder(cache_fd, names)) return;
+  const std::string made = ".new-" + ShortHash(hash) + "-";
+  const std::string aside = ".old-" + ShortHash(hash) + "-";
+  for (const std::string& name : names) {
+    if (name.rfind(made, 0) == 0 || name.rfind(aside, 0) == 0) RemoveEntryAt(cache_fd, name);
+  }
+}
+
+class UnpackFailure {
+ public:
+  void set(const std::string& what, int error) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (what_.empty()) {
+      what_ = what;
+      error_ = error;
+    }
+  }
+  bool failed() const {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return !what_.empty();
+  }
+  std::string what() const { return what_; }
+  int error() const { return error_; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string what_;
+  int error_ = 0;
+};
+
+struct PieceTask {
+  size_t file = 0;
+  size_t chunk = 0;
+  uint64_t offset = 0;
+};
+
+// Writes every file of the pack into the empty folder `fd`; false with `failure` set.
+bool UnpackInto(int fd, const RuntimePack& pack, UnpackFailure& failure) {
+  const RuntimeManifest& manifest = pack.manifest;
+  for (const std::string& folder : FoldersOf(manifest)) {
+    if (::mkdirat(fd, folder.c_str(), 0700) != 0) {
+      failure.set("cannot make the folder " + folder, errno);
+      return false;
+    }
+  }
+  std::vector<PieceTask> tasks;
+  std::vector<std::unique_ptr<std::atomic<size_t>>> pieces_left;
+  for (size_t i = 0; i < manifest.files.size(); ++i) {
+    const RuntimeEntry& file = manifest.files[i];
+    FileDescriptor out(::openat(fd, file.name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                FileMode(file)));
+    if (out.get() < 0) {
+      failure.set("cannot make " + file.name, errno);
+      return false;
+    }
+    // The whole size at once: a disk without room says so before anything is unpacked.
+    if (file.size > 0 && ::fallocate(out.get(), 0, 0, static_cast<off_t>(file.size)) != 0 &&
+        errno != EOPNOTSUPP) {
+      failure.set("cannot make room for " + file.name, errno);
+      return false;
+    }
+    // The umask may have taken bits the pack names.
+    if (::fchmod(out.get(), FileMode(file)) != 0 || !out.close()) {
+      failure.set("cannot make " + file.name, errno);
+      return false;
+    }
+    pieces_left.push_back(std::make_unique<std::atomic<size_t>>(file.chunks.size()));
+    uint64_t offset = 0;
+    for (size_t c = 0; c < file.chunks.size(); ++c) {
+      tasks.push_back({i, c, offset});
+      offset += file.chunks[c].raw_size;
+    }
+  }
+  // The largest pieces first, so that no thread starts a big one last.
+  std::stable_sort(tasks.begin(), tasks.end(), [&](const PieceTask& a, const PieceTask& b) {
+    return manifest.files[a.file].chunks[a.chunk].packed_size >
+           manifest.files[b.file].chunks[b.chunk].packed_size;
+  });
+  return RunTasks(tasks.size(), [&](size_t index) {
+    if (failure.failed()) return false;
+    const PieceTask& task = tasks[index];
+    const RuntimeEntry& file = manifest.files[task.file];
+    const RuntimeChunk& chunk = file.chunks[task.chunk];
+    std::unique_ptr<char[]> raw(new char[chunk.raw_size]);
+    if (!UnpackChunk(pack.pieces[task.file][task.chunk], raw.get(), chunk.raw_size) ||
+        Sha256Hex(std::string_view(raw.get(), chunk.raw_size)) != chunk.sha256) {
+      failure.set("the book's runtime is damaged (" + file.name + ")", 0);
+      return false;
+    }
+    FileDescriptor out(::openat(fd, file.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (out.get() < 0) {
+      failure.set("cannot write " + file.name, errno);
+      return false;
+    }
+    size_t done = 0;
+    while (done < chunk.raw_size) {
+      const ssize_t n = ::pwrite(out.get(), raw.get() + done, chunk.raw_size - done,
+                                 static_cast<off_t>(task.offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failure.set("cannot write " + file.name, n < 0 ? errno : EIO);
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    // On the disk before the folder gets its name: after a crash a runtime is whole or absent.
+    if (--*pieces_left[task.file] == 0 && ::fdatasync(out.get()) != 0) {
+      failure.set("cannot write " + file.name, errno);
+      return false;
+    }
+    if (!out.close()) {
+      failure.set("cannot write " + file.name, errno);
+      return false;
+    }
+    return true;
+  });
+}
+
+bool WriteRecords(int fd, const RuntimePack& pack, UnpackFailure& failure) {
+  std::string stamps;
+  for (const RuntimeEntry& file : pack.manifest.files) {
+    struct stat info {};
+    if (::fstatat(fd, file.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      failure.set("cannot read back " + file.name, errno);
+      return false;
+    }
+    stamps += Stamp(info) + '\n';
+  }
+  for (const auto& [name, bytes] : {std::pair{kStampsFile, std::string_view(stamps)},
+                                    std::pair{kRuntimeManifestFile, pack.manifest_text}}) {
+    if (const int error = WriteNewFile(fd, name, bytes, 0600); error != 0) {
+      failure.set(std::string("cannot write ") + name, error);
+      return false;
+    }
+  }
+  return true;
+}
+
+uint64_t RuntimeBytes(const RuntimePack& pack) {
+  uint64_t total = 0;
+  for (const RuntimeEntry& file : pack.manifest.files) total += file.size;
+  return total;
+}
+
+[[noreturn]] void FailUnpack(const std::string& cache_folder, const RuntimePack& pack,
+                             const UnpackFailure& failure) {
+  std::string text = "The book's runtime (" + std::to_string(RuntimeBytes(pack) >> 20) +
+                     " MB) could not be unpacked into " + cache_folder + ": " + failure.what();
+  if (failure.error() != 0) text += " (" + ErrorText(failure.error()) + ")";
+  text += ".";
+  if (failure.error() == ENOSPC || failure.error() == EDQUOT) {
+    text += " Free some space there, or start the book with XDG_CACHE_HOME set to a folder "
+            "that has room.";
+  } else if (failure.error() == EACCES || failure.error() == EROFS || failure.error() == EPERM) {
+    text += " Make that folder writable, or start the book with XDG_CACHE_HOME set to a folder "
+            "that you can write to.";
+  }
+  throw RuntimeCacheError(text);
+}
+
+// Makes each missing folder of `path` with mode 0700; the last must then be this user's folder.
+int OpenCacheFolder(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+      throw RuntimeCacheError("The folder " + part + " for the book's runtime cannot be made (" +
+                              ErrorText(errno) +
+                              "). Start the book with XDG_CACHE_HOME set to a folder that you "
+                              "can write to.");
+    if (slash == std::string::npos) break;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !IsOurs(info) || (info.st_mode & 022) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw RuntimeCacheError("The folder " + path +
+                            " is not a folder of yours that only you can write to, so the "
+                            "book's runtime is not kept there. Start the book with "
+                            "XDG_CACHE_HOME set to a folder of your own.");
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::string RuntimeCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/ebook";
+  const char* home = std::getenv("HOME");
+  std::string home_folder = (home != nullptr && home[0] == '/') ? home : "";
+  if (home_folder.empty()) {
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+      home_folder = found->pw_dir;
+  }
+  if (home_folder.empty())
+    throw RuntimeCacheError(
+        "Neither XDG_CACHE_HOME nor a home folder is known, so the book's runtime has no place "
+        "to be unpacked. Start the book with XDG_CACHE_HOME set to a folder of yours.");
+  while (home_folder.size() > 1 && home_folder.back() == '/') home_folder.pop_back();
+  return home_folder + "/.cache/ebook";
+}
+
+std::string RuntimeFolderName(const std::string& hash) {
+  return "runtime-" + hash;
+}
+
+RuntimeState CheckRuntimeFolder(const std::string& folder, const RuntimePack& pack) {
+  const size_t slash = folder.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : folder.substr(0, slash);
+  const FileDescriptor parent_fd(::open(parent.empty() ? "/" : parent.c_str(),
+                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent_fd.get() < 0) return RuntimeState::kMissing;
+  return CheckFolderAt(parent_fd.get(), folder.substr(slash + 1), pack);
+}
+
+RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder) {
+  const FileDescriptor cache(OpenCacheFolder(cache_folder));
+  const std::string name = RuntimeFolderName(pack.hash);
+  RuntimeReady ready{cache_folder + "/" + name, false};
+
+  // One start at a time makes or checks this runtime; the others wait and then find it made.
+  // Without locks (some network file systems) the rename below still keeps it whole.
+  const FileDescriptor lock(::openat(cache.get(), (name + ".lock").c_str(),
+                                     O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (lock.get() >= 0) {
+    while (::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+
+  const RuntimeState state = CheckFolderAt(cache.get(), name, pack);
+  if (state == RuntimeState::kReady) return ready;
+  RemoveLeftovers(cache.get(), pack.hash);
+  if (state == RuntimeState::kUnusable) {
+    const std::string aside = ".old-" + ShortHash(pack.hash) + "-" + std::to_string(::getpid());
+    if (::renameat(cache.get(), name.c_str(), cache.get(), aside.c_str()) != 0)
+      throw RuntimeCacheError("The folder " + ready.folder +
+                              " is not the book's runtime and cannot be moved aside (" +
+                              ErrorText(errno) + "). Remove it, then start the book again.");
+    RemoveEntryAt(cache.get(), aside);
+  }
+
+  std::string temporary = cache_folder + "/.new-" + ShortHash(pack.hash) + "-XXXXXX";
+  if (::mkdtemp(temporary.data()) == nullptr) {
+    UnpackFailure failure;
+    failure.set("cannot make a temporary folder", errno);
+    FailUnpack(cache_folder, pack, failure);
+  }
+  const std::string temporary_name = temporary.substr(cache_folder.size() + 1);
+  UnpackFailure failure;
+  {
+    const FileDescriptor folder(::openat(cache.get(), temporary_name.c_str(),
+                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+      failure.set("cannot open its temporary folder", errno);
+    } else if (UnpackInto(folder.get(), pack, failure) && WriteRecords(folder.get(), pack, failure) &&
+               ::fchmod(folder.get(), 0700) != 0) {
+      failure.set("cannot make the folder private", errno);
+    }
+  }
+  if (!failure.failed() &&
+      ::renameat(cache.get(), temporary_name.c_str(), cache.get(), name.c_str()) != 0) {
+    // Made meanwhile by a start that could not take the lock: theirs is as good as ours.
+    const int error = errno;
+    if (CheckFolderAt(cache.get(), name, pack) == RuntimeState::kReady) {
+      RemoveEntryAt(cache.get(), temporary_name);
+      return ready;
+    }
+    failure.set("cannot give the folder its name", error);
+  }
+  if (failure.failed()) {
+    RemoveEntryAt(cache.get(), temporary_name);
+    FailUnpack(cache_folder, pack, failure);
+  }
+  ::fsync(cache.get());
+  ready.unpacked = true;
+  return ready;
+}
+
+}  // namespace ebook

@@ -1,0 +1,48 @@
+#pragma once
+// The reader's cache of unpacked runtimes: <cache>/ebook/runtime-<hash>, one folder per runtime,
+// shared by every book that carries the same one. A folder is made whole in a private temporary
+// folder and renamed into place, so a name that exists was complete when it was made; it is
+// used only while it is this user's, mode 0700, and holds exactly the pack's files unchanged.
+
+#include <stdexcept>
+#include <string>
+
+#include "runtime/runtime_pack.h"
+
+namespace ebook {
+
+class RuntimeCacheError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where runtimes are kept: $XDG_CACHE_HOME/ebook when that is an absolute path, otherwise
+// $HOME/.cache/ebook. Throws RuntimeCacheError when neither is known.
+std::string RuntimeCacheFolder();
+
+// The name of a pack's folder inside the cache folder.
+std::string RuntimeFolderName(const std::string& hash);
+
+enum class RuntimeState {
+  kReady,     // this pack's runtime, this user's, unchanged
+  kMissing,   // nothing of that name
+  kUnusable,  // something else: incomplete, altered, another user's, a link, other modes
+};
+
+// Checks the folder `folder` against `pack`. Each file's identity and times were recorded when
+// it was made; when they still agree nothing is read, otherwise every byte is checked against the
+// pack's hashes (and, when all agree, the record is renewed).
+RuntimeState CheckRuntimeFolder(const std::string& folder, const RuntimePack& pack);
+
+struct RuntimeReady {
+  std::string folder;
+  bool unpacked = false;  // made by this call
+};
+
+// The pack's runtime folder in `cache_folder` (made with mode 0700 where missing), unpacked from
+// the pack when it is missing or unusable. Starts at the same time wait for each other; an
+// unusable folder is moved aside and removed. Throws RuntimeCacheError, leaving no folder of the
+// runtime's name behind (a full disk included).
+RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder);
+
+}  // namespace ebook

@@ -1,0 +1,34 @@
+#include "viewer/qt_paths_query.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <QLibraryInfo>
+#include <QString>
+
+namespace ebook {
+
+namespace {
+
+void PrintPath(const char* key, QLibraryInfo::LibraryPath path) {
+  const QByteArray folder = QLibraryInfo::path(path).toLocal8Bit();
+  std::printf("%s=%s\n", key, folder.constData());
+}
+
+}  // namespace
+
+bool AnswerQtPathsQuery() {
+  const char* value = std::getenv(kQtPathsVariable);
+  if (value == nullptr || std::strcmp(value, "1") != 0) return false;
+  // Asked before QApplication exists, QLibraryInfo gives the Qt the viewer was linked against,
+  // not one a qt.conf beside it points to.
+  PrintPath(kQtPathsPlugins, QLibraryInfo::PluginsPath);
+  PrintPath(kQtPathsLibexec, QLibraryInfo::LibraryExecutablesPath);
+  PrintPath(kQtPathsData, QLibraryInfo::DataPath);
+  PrintPath(kQtPathsTranslations, QLibraryInfo::TranslationsPath);
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace ebook

@@ -1,0 +1,18 @@
+#pragma once
+// The viewer tells the builder where its Qt keeps plugins, the web engine's helper process, its
+// resources and translations, so that a portable book carries those of the Qt the viewer runs on.
+
+namespace ebook {
+
+// Set to 1, the viewer prints `plugins=`, `libexec=`, `data=` and `translations=` lines with
+// those folders on stdout and ends before it starts anything (no display needed).
+inline constexpr const char* kQtPathsVariable = "EBOOK_QT_PATHS";
+inline constexpr const char* kQtPathsPlugins = "plugins";
+inline constexpr const char* kQtPathsLibexec = "libexec";
+inline constexpr const char* kQtPathsData = "data";
+inline constexpr const char* kQtPathsTranslations = "translations";
+
+// True when the query was asked for and answered: the program then ends with status 0.
+bool AnswerQtPathsQuery();
+
+}  // namespace ebook

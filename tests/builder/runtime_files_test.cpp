@@ -1,0 +1,216 @@
+// What a portable book's runtime holds: ldd's lines, what the desktop keeps, and the list
+// gathered from the real viewer and its Qt.
+#include "ebook-build/runtime_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ebook-build/desktop_libraries.h"
+#include "ebook-build/ldd_lines.h"
+#include "platform/os_files.h"
+
+namespace ebook {
+namespace {
+
+using Kind = NeededLibrary::Kind;
+
+struct LddCase {
+  const char* what;
+  std::string output;
+  std::vector<NeededLibrary> expected;
+  std::string error;  // a part of the error's text; empty when none is expected
+};
+
+void PrintTo(const LddCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class LddLines : public testing::TestWithParam<LddCase> {};
+
+TEST_P(LddLines, GiveEachObjectTheLoaderMaps) {
+  const LddCase& c = GetParam();
+  if (!c.error.empty()) {
+    try {
+      ParseLddOutput(c.output, "/opt/viewer/ebook");
+      FAIL() << "no error";
+    } catch (const RuntimeGatherError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+    }
+    return;
+  }
+  const std::vector<NeededLibrary> got = ParseLddOutput(c.output, "/opt/viewer/ebook");
+  ASSERT_EQ(got.size(), c.expected.size());
+  for (size_t at = 0; at < got.size(); ++at) {
+    EXPECT_EQ(got[at].kind, c.expected[at].kind) << at;
+    EXPECT_EQ(got[at].name, c.expected[at].name) << at;
+    EXPECT_EQ(got[at].path, c.expected[at].path) << at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LddLines,
+    testing::Values(
+        LddCase{
+            "the four forms",
+            "\tlinux-vdso.so.1 (0x00007ffd3a5e6000)\n"
+            "\tlibQt6Core.so.6 => /lib/x86_64-linux-gnu/libQt6Core.so.6 (0x00007f0539e00000)\n"
+            "\tlibc.so.6 => /lib/x86_64-linux-gnu/libc.so.6 (0x00007f0539c1e000)\n"
+            "\t/lib64/ld-linux-x86-64.so.2 (0x00007f0543aaf000)\n",
+            {{Kind::kVirtual, "linux-vdso.so.1", ""},
+             {Kind::kLibrary, "libQt6Core.so.6", "/lib/x86_64-linux-gnu/libQt6Core.so.6"},
+             {Kind::kLibrary, "libc.so.6", "/lib/x86_64-linux-gnu/libc.so.6"},
+             {Kind::kInterpreter, "/lib64/ld-linux-x86-64.so.2", "/lib64/ld-linux-x86-64.so.2"}},
+            ""},
+        LddCase{"odd spacing, CR LF, no address, a blank line",
+                "  libz.so.1   =>   /usr/lib/libz.so.1    (0x1)  \r\n\n"
+                "libpng16.so.16=>/usr/lib/libpng16.so.16\n",
+                {{Kind::kLibrary, "libz.so.1", "/usr/lib/libz.so.1"},
+                 {Kind::kLibrary, "libpng16.so.16", "/usr/lib/libpng16.so.16"}},
+                ""},
+        LddCase{"a folder with blanks and brackets",
+                "\tlibQt6Gui.so.6 => /opt/my qt (6.4)/lib/libQt6Gui.so.6 (0x00007f0537800000)\n",
+                {{Kind::kLibrary, "libQt6Gui.so.6", "/opt/my qt (6.4)/lib/libQt6Gui.so.6"}},
+                ""},
+        LddCase{"the virtual library as older loaders write it",
+                "\tlinux-vdso.so.1 =>  (0x00007fff8e9fe000)\n",
+                {{Kind::kVirtual, "linux-vdso.so.1", ""}},
+                ""},
+        LddCase{"a static program", "\tstatically linked\n", {}, ""},
+        LddCase{"a library not found names it and its needer",
+                "\tlibQt6Core.so.6 => /usr/lib/libQt6Core.so.6 (0x1)\n"
+                "\tlibQt6WebEngineCore.so.6 => not found\n",
+                {},
+                "library libQt6WebEngineCore.so.6, needed by /opt/viewer/ebook, is not found"},
+        LddCase{"a line of no known form", "\tsomething else\n", {}, "cannot read ldd's line"},
+        LddCase{"a name without a place", "\tlibz.so.1 =>\n", {}, "cannot read ldd's line"}));
+
+struct ExclusionCase {
+  const char* what;
+  std::set<std::string> needed;
+  LibraryNeeds needs;
+  std::set<std::string> carried;
+};
+
+void PrintTo(const ExclusionCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class DesktopExclusion : public testing::TestWithParam<ExclusionCase> {};
+
+TEST_P(DesktopExclusion, LeavesOutTheDesktopsLibrariesAndWhatTheyNeed) {
+  const ExclusionCase& c = GetParam();
+  EXPECT_EQ(CarriedLibraries(c.needed, c.needs), c.carried);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopExclusion,
+    testing::Values(
+        ExclusionCase{"listed names and patterns stay out, their near namesakes stay in",
+                      {"libc.so.6", "libcups.so.2", "libz.so.1", "libzstd.so.1", "libxcb.so.1",
+                       "libxcb-randr.so.0", "libxcb-icccm.so.4", "libxcb-render-util.so.0",
+                       "libxkbcommon.so.0", "libxkbcommon-x11.so.0", "libGLESv2.so.2",
+                       "libGLU.so.1", "ld-linux-x86-64.so.2", "libX11.so.6", "libX11-xcb.so.1",
+                       "libXss.so.1", "libstdc++.so.6", "libdbus-1.so.3"},
+                      {},
+                      {"libcups.so.2", "libzstd.so.1", "libxcb-icccm.so.4",
+                       "libxcb-render-util.so.0", "libxkbcommon.so.0", "libxkbcommon-x11.so.0",
+                       "libGLU.so.1", "libXss.so.1", "libdbus-1.so.3"}},
+        ExclusionCase{
+            "a library needed only by an excluded one stays out",
+            {"libQt6Gui.so.6", "libfontconfig.so.1", "libexpat.so.1"},
+            {{"libQt6Gui.so.6", {"libfontconfig.so.1"}}, {"libfontconfig.so.1", {"libexpat.so.1"}}},
+            {"libQt6Gui.so.6"}},
+        ExclusionCase{"one needed by a carried and an excluded library stays out, through depth",
+                      {"libglib-2.0.so.0", "libffi.so.8", "libgbm.so.1", "libwayland-server.so.0"},
+                      {{"libglib-2.0.so.0", {"libffi.so.8"}},
+                       {"libgbm.so.1", {"libwayland-server.so.0"}},
+                       {"libwayland-server.so.0", {"libffi.so.8"}}},
+                      {"libglib-2.0.so.0"}},
+        ExclusionCase{
+            "a carried library's other needs stay in",
+            {"libharfbuzz.so.0", "libfreetype.so.6", "libpng16.so.16", "libglib-2.0.so.0",
+             "libgraphite2.so.3"},
+            {{"libharfbuzz.so.0", {"libfreetype.so.6", "libglib-2.0.so.0", "libgraphite2.so.3"}},
+             {"libfreetype.so.6", {"libpng16.so.16"}}},
+            {"libharfbuzz.so.0", "libglib-2.0.so.0", "libgraphite2.so.3"}},
+        // An excluded library's needs reach only what the files need: nothing is added.
+        ExclusionCase{"needs of a desktop library outside the list add nothing",
+                      {"libQt6Core.so.6", "libfontconfig.so.1"},
+                      {{"libfontconfig.so.1", {"libexpat.so.1", "libfreetype.so.6"}}},
+                      {"libQt6Core.so.6"}}));
+
+TEST(RuntimeNames, RefuseWhatCouldLeaveTheFolder) {
+  for (const char* name : {"", "/etc/passwd", "lib/../../x", "..", "lib//x", "lib/./x", "lib/"}) {
+    EXPECT_THROW(CheckRuntimeName(name), RuntimeGatherError) << name;
+  }
+  for (const char* name : {"ebook", "lib/libQt6Core.so.6", "lib/nss/libsoftokn3.so", "..x"}) {
+    EXPECT_NO_THROW(CheckRuntimeName(name)) << name;
+  }
+}
+
+TEST(RuntimeFiles, RefuseAViewerThatDoesNotNameItsQt) {
+  // /bin/true ends at once and says nothing, as a viewer would that does not know the question.
+  try {
+    GatherRuntimeFiles("/bin/true", "/bin/true");
+    FAIL() << "no error";
+  } catch (const RuntimeGatherError& error) {
+    EXPECT_NE(std::string(error.what()).find("did not name its Qt's plugins folder"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+#ifdef EBOOK_VIEWER_PATH
+TEST(RuntimeFiles, FromTheBuiltViewerCarryQtAndLeaveTheDesktopOut) {
+  const std::string launcher = OwnExecutablePath();  // any program serves as the launcher here
+  const std::vector<RuntimeFile> files = GatherRuntimeFiles(EBOOK_VIEWER_PATH, launcher);
+
+  std::vector<std::string> names;
+  for (const RuntimeFile& file : files) names.push_back(file.name);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  const std::set<std::string> held(names.begin(), names.end());
+  for (const char* name :
+       {"ebook", "qt.conf", "libexec/qt.conf", "libexec/QtWebEngineProcess",
+        "libexec/QtWebEngineProcess.bin", "plugins/platforms/libqxcb.so",
+        "plugins/platforms/libqoffscreen.so", "resources/qtwebengine_resources.pak",
+        "translations/qtwebengine_locales/en-US.pak", "lib/libQt6WebEngineCore.so.6",
+        "lib/libQt6Core.so.6", "lib/libxkbcommon.so.0", "lib/libxcb-icccm.so.4",
+        "lib/libnss3.so"}) {
+    EXPECT_TRUE(held.count(name)) << name;
+  }
+  // NSS loads its software token by name at run time, from libnss3.so's folder or nss/ below it.
+  EXPECT_TRUE(held.count("lib/libsoftokn3.so") || held.count("lib/nss/libsoftokn3.so"));
+  for (const char* name : {"lib/libc.so.6", "lib/libxcb.so.1", "lib/libfontconfig.so.1",
+                           "lib/libexpat.so.1", "lib/libstdc++.so.6", "lib/libGL.so.1"}) {
+    EXPECT_FALSE(held.count(name)) << name;
+  }
+
+  for (const RuntimeFile& file : files) {
+    if (file.source.empty()) continue;
+    EXPECT_TRUE(std::filesystem::is_regular_file(file.source)) << file.name;
+    EXPECT_FALSE(std::filesystem::is_symlink(file.source)) << file.name << ": links are followed";
+  }
+  const auto find = [&files](std::string_view name) {
+    return *std::find_if(files.begin(), files.end(),
+                         [name](const RuntimeFile& file) { return file.name == name; });
+  };
+  EXPECT_EQ(find("qt.conf").content,
+            "[Paths]\nPrefix=.\nLibraries=lib\nPlugins=plugins\nLibraryExecutables=libexec\n"
+            "Data=.\nTranslations=translations\n");
+  EXPECT_NE(find("libexec/qt.conf").content.find("\nPrefix=..\n"), std::string::npos);
+  EXPECT_EQ(find("libexec/QtWebEngineProcess").source, std::filesystem::canonical(launcher));
+  EXPECT_EQ(std::filesystem::path(find("libexec/QtWebEngineProcess.bin").source).filename(),
+            "QtWebEngineProcess");
+  EXPECT_TRUE(find("ebook").executable);
+  EXPECT_TRUE(find("libexec/QtWebEngineProcess.bin").executable);
+}
+#endif
+
+}  // namespace
+}  // namespace ebook

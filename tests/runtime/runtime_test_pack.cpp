@@ -1,0 +1,62 @@
+#include "runtime_test_pack.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <random>
+
+#include "platform/os_files.h"
+#include "runtime/runtime_manifest.h"
+#include "runtime/sha256.h"
+#include "runtime/xz_chunk.h"
+
+namespace ebook::testing_support {
+
+std::string MakePackSection(const std::vector<PackFile>& files) {
+  RuntimeManifest manifest;
+  std::vector<std::string> pieces;
+  for (const PackFile& file : files) {
+    RuntimeEntry entry{file.name, file.executable, file.content.size(), {}};
+    for (size_t at = 0; at < file.content.size(); at += kRuntimeChunkBytes) {
+      const std::string raw = file.content.substr(at, kRuntimeChunkBytes);
+      pieces.push_back(PackChunk(raw));
+      entry.chunks.push_back({raw.size(), pieces.back().size(), Sha256Hex(raw)});
+    }
+    manifest.files.push_back(std::move(entry));
+  }
+  return WriteRuntimePack(WriteManifest(manifest), pieces);
+}
+
+std::string NoiseBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() % 64);  // some redundancy
+  return bytes;
+}
+
+std::vector<PackFile> SampleFiles() {
+  return {{"ebook", "#!/bin/sh\necho viewer\n", true},
+          {"lib/libsample.so.1", NoiseBytes(kRuntimeChunkBytes + 4096, 1), false},
+          {"lib/nss/libmodule.so", "module", false},
+          {"resources/empty.pak", "", false},
+          {"qt.conf", "[Paths]\nPrefix=.\n", false}};
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = SystemTempPath() + "/runtime-test-XXXXXX";
+  path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (path_.empty()) return;
+  std::error_code error;
+  // Tests make folders unreadable; give them back first.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
+  }
+  std::filesystem::remove_all(path_, error);
+}
+
+}  // namespace ebook::testing_support

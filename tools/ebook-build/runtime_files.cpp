@@ -1,0 +1,362 @@
+#include "ebook-build/runtime_files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "ebook-build/desktop_libraries.h"
+#include "ebook-build/ldd_lines.h"
+#include "ebook-build/program_output.h"
+#include "viewer/qt_paths_query.h"
+
+namespace ebook {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ldd and the viewer's answer take milliseconds; the bound only keeps a stuck program from
+// hanging the build.
+constexpr std::chrono::seconds kProgramLimit{30};
+
+// Plugins of the viewer's Qt that the runtime carries; "*" takes every library of the kind.
+struct PluginChoice {
+  const char* kind;
+  const char* file;
+  bool required;
+};
+constexpr PluginChoice kPlugins[] = {
+    {"platforms", "libqxcb.so", true},
+    {"platforms", "libqoffscreen.so", true},  // tests and screenshots without a display
+    {"xcbglintegrations", "*", false},
+    {"platforminputcontexts", "libcomposeplatforminputcontextplugin.so", false},
+    {"platforminputcontexts", "libibusplatforminputcontextplugin.so", false},
+    {"printsupport", "libcupsprintersupport.so", false},
+    {"imageformats", "*", false},
+};
+
+// NSS loads these at run time, by name, from the folder of libnss3.so (or its nss/ folder, where
+// some distributions keep them); no DT_NEEDED names them.
+struct NssModule {
+  const char* file;
+  bool required;  // without the software token and its crypto NSS cannot start
+};
+constexpr NssModule kNssModules[] = {
+    {"libsoftokn3.so", true}, {"libfreeblpriv3.so", true}, {"libfreebl3.so", false},
+    {"libnssckbi.so", false}, {"libnssdbm3.so", false},
+};
+constexpr const char* kNssLibrary = "libnss3.so";
+
+constexpr const char* kHelperProcess = "QtWebEngineProcess";
+constexpr const char* kEngineResources = "qtwebengine_resources.pak";
+constexpr const char* kLocale = "qtwebengine_locales/en-US.pak";
+
+struct QtFolders {
+  std::string plugins, libexec, data, translations;
+};
+
+bool IsFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+std::string RealFile(const fs::path& path) {
+  std::error_code error;
+  const fs::path real = fs::canonical(path, error);
+  if (error) throw RuntimeGatherError("cannot read " + path.string() + ": " + error.message());
+  return real.string();
+}
+
+// Runs task(0) ... task(count - 1) on a few threads; the first failure, by index, is thrown.
+template <typename Result>
+std::vector<Result> InParallel(size_t count, const std::function<Result(size_t)>& task) {
+  std::vector<Result> results(count);
+  std::vector<std::exception_ptr> failures(count);
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t at = next++; at < count; at = next++) {
+      try {
+        results[at] = task(at);
+      } catch (...) {
+        failures[at] = std::current_exception();
+      }
+    }
+  };
+  const size_t threads = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::jthread> workers;
+  for (size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+  work();
+  workers.clear();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return results;
+}
+
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+QtFolders AskViewerForQtFolders(const std::string& viewer) {
+  // No display and no platform: a viewer that does not know the question fails at once instead
+  // of opening a window.
+  const ProgramOutput answer = RunProgram(
+      {fs::absolute(viewer).string()},
+      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {std::string(kQtPathsVariable) + "=1"}},
+      kProgramLimit);
+  std::map<std::string, std::string> values;
+  std::string_view rest = answer.out;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const size_t equals = line.find('=');
+    if (equals != std::string_view::npos) {
+      values[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
+    }
+  }
+  const auto folder = [&](const char* key) {
+    const auto found = values.find(key);
+    if (answer.exit_status != 0 || found == values.end() || found->second.empty()) {
+      throw RuntimeGatherError("the viewer " + viewer + " did not name its Qt's " + key +
+                               " folder when asked with " + kQtPathsVariable + "=1 (exit status " +
+                               std::to_string(answer.exit_status) + ": " + FirstLine(answer.err) +
+                               "); is it a viewer of this version?");
+    }
+    return found->second;
+  };
+  return {folder(kQtPathsPlugins), folder(kQtPathsLibexec), folder(kQtPathsData),
+          folder(kQtPathsTranslations)};
+}
+
+struct LddRequest {
+  std::string file;
+  bool may_be_static = false;
+};
+
+std::vector<std::vector<NeededLibrary>> RunLdd(const std::vector<LddRequest>& requests) {
+  return InParallel<std::vector<NeededLibrary>>(
+      requests.size(), [&requests](size_t at) -> std::vector<NeededLibrary> {
+        const LddRequest& request = requests[at];
+        // A preload of the builder's own is no need of the viewer's.
+        const ProgramOutput output =
+            RunProgram({"ldd", request.file}, {{"LD_PRELOAD"}, {}}, kProgramLimit);
+        if (output.exit_status != 0) {
+          if (request.may_be_static &&
+              output.err.find("not a dynamic executable") != std::string::npos) {
+            return {};
+          }
+          throw RuntimeGatherError("ldd failed on " + request.file + ": " + FirstLine(output.err));
+        }
+        return ParseLddOutput(output.out, request.file);
+      });
+}
+
+// soname -> the real file, as the loader resolves it for the files gathered so far.
+class LibraryMap {
+ public:
+  void Add(const std::vector<NeededLibrary>& needed, const std::string& file) {
+    for (const NeededLibrary& library : needed) {
+      // The loader and the kernel's virtual library are the reader's own, never carried.
+      if (library.kind != NeededLibrary::Kind::kLibrary) continue;
+      Add(library.name, library.path, file);
+    }
+  }
+  void Add(const std::string& soname, const std::string& path, const std::string& file) {
+    if (soname.empty() || soname == "." || soname == ".." ||
+        soname.find('/') != std::string::npos) {
+      throw RuntimeGatherError("refusing the library name '" + soname + "' needed by " + file +
+                               ": it could leave the runtime folder");
+    }
+    const std::string real = RealFile(path);
+    const auto [at, added] = files_.emplace(soname, real);
+    if (!added && at->second != real) {
+      throw RuntimeGatherError("two files answer to " + soname + ": " + at->second + " and " +
+                               real + " (for " + file + ")");
+    }
+  }
+  const std::map<std::string, std::string>& files() const { return files_; }
+
+ private:
+  std::map<std::string, std::string> files_;
+};
+
+class RuntimeList {
+ public:
+  void Copy(std::string name, const fs::path& source, bool executable) {
+    files_.push_back({std::move(name), RealFile(source), "", executable});
+  }
+  void Make(std::string name, std::string content) {
+    files_.push_back({std::move(name), "", std::move(content), false});
+  }
+  std::vector<RuntimeFile> Finish() && {
+    std::sort(files_.begin(), files_.end(),
+              [](const RuntimeFile& a, const RuntimeFile& b) { return a.name < b.name; });
+    for (size_t at = 0; at < files_.size(); ++at) {
+      CheckRuntimeName(files_[at].name);
+      if (at > 0 && files_[at].name == files_[at - 1].name) {
+        throw RuntimeGatherError("the runtime would hold " + files_[at].name +
+                                 " twice: " + files_[at - 1].source + " and " + files_[at].source);
+      }
+    }
+    return std::move(files_);
+  }
+
+ private:
+  std::vector<RuntimeFile> files_;
+};
+
+fs::path RequiredFile(const fs::path& path, const std::string& what) {
+  if (!IsFile(path)) throw RuntimeGatherError(what + " is missing: " + path.string());
+  return path;
+}
+
+// The library files of one plugin kind, by name; "*" takes them all.
+std::vector<std::string> PluginFiles(const fs::path& folder, const PluginChoice& choice) {
+  if (std::string_view(choice.file) != "*") {
+    if (IsFile(folder / choice.file)) return {choice.file};
+    if (choice.required) {
+      throw RuntimeGatherError("the Qt plugin " + std::string(choice.kind) + "/" + choice.file +
+                               " is missing: " + (folder / choice.file).string());
+    }
+    return {};
+  }
+  std::vector<std::string> files;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (entry->path().extension() == ".so" && IsFile(entry->path())) files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every .pak and .dat of the engine's resources folder (ICU's icudtl.dat when this Qt has one).
+std::vector<fs::path> EngineResources(const fs::path& folder) {
+  RequiredFile(folder / kEngineResources, "the web engine's resources");
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const fs::path extension = entry->path().extension();
+    if ((extension == ".pak" || extension == ".dat") && IsFile(entry->path())) {
+      files.push_back(entry->path());
+    }
+  }
+  if (error) throw RuntimeGatherError("cannot list " + folder.string() + ": " + error.message());
+  return files;
+}
+
+}  // namespace
+
+void CheckRuntimeName(const std::string& name) {
+  bool bad = name.empty() || name.front() == '/';
+  for (size_t start = 0; !bad && start <= name.size();) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = std::string_view(name).substr(start, end - start);
+    bad = part.empty() || part == "." || part == "..";
+    start = end + 1;
+  }
+  if (bad) {
+    throw RuntimeGatherError("refusing the runtime file name '" + name +
+                             "': it could leave the runtime folder");
+  }
+}
+
+std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
+                                            const std::string& launcher) {
+  RequiredFile(viewer, "the viewer");
+  RequiredFile(launcher, "the launcher");
+  const QtFolders qt = AskViewerForQtFolders(viewer);
+
+  RuntimeList runtime;
+  runtime.Copy("ebook", viewer, true);
+  runtime.Make("qt.conf", kRuntimeQtConf);
+  runtime.Make("libexec/qt.conf", kRuntimeLibexecQtConf);
+  runtime.Copy(std::string("libexec/") + kHelperProcess, launcher, true);
+  const fs::path helper =
+      RequiredFile(fs::path(qt.libexec) / kHelperProcess, "the web engine's helper process");
+  runtime.Copy(std::string("libexec/") + kHelperProcess + ".bin", helper, true);
+  for (const fs::path& resource : EngineResources(fs::path(qt.data) / "resources")) {
+    runtime.Copy("resources/" + resource.filename().string(), resource, false);
+  }
+  runtime.Copy(std::string("translations/") + kLocale,
+               RequiredFile(fs::path(qt.translations) / kLocale, "the web engine's en-US locale"),
+               false);
+
+  std::vector<LddRequest> programs = {{viewer, false}, {helper.string(), false}, {launcher, true}};
+  for (const PluginChoice& choice : kPlugins) {
+    const fs::path folder = fs::path(qt.plugins) / choice.kind;
+    for (const std::string& file : PluginFiles(folder, choice)) {
+      const std::string name = std::string("plugins/") + choice.kind + "/" + file;
+      runtime.Copy(name, folder / file, false);
+      programs.push_back({(folder / file).string(), false});
+    }
+  }
+
+  LibraryMap libraries;
+  const auto add_needs = [&libraries](const std::vector<LddRequest>& files) {
+    const std::vector<std::vector<NeededLibrary>> needs = RunLdd(files);
+    for (size_t at = 0; at < files.size(); ++at) libraries.Add(needs[at], files[at].file);
+  };
+  add_needs(programs);
+
+  // NSS modules beside libnss3.so join lib/, as the loader finds them there by name; those of an
+  // nss/ folder keep theirs.
+  const auto nss = libraries.files().find(kNssLibrary);
+  if (nss != libraries.files().end()) {
+    const fs::path folder = fs::path(nss->second).parent_path();
+    const std::string needer = nss->second;
+    std::vector<LddRequest> modules;
+    for (const NssModule& module : kNssModules) {
+      const bool beside = IsFile(folder / module.file);
+      const bool below = IsFile(folder / "nss" / module.file);
+      if (beside) {
+        libraries.Add(module.file, (folder / module.file).string(), needer);
+        modules.push_back({(folder / module.file).string(), false});
+      }
+      if (below) {
+        runtime.Copy(std::string("lib/nss/") + module.file, folder / "nss" / module.file, false);
+        modules.push_back({(folder / "nss" / module.file).string(), false});
+      }
+      if (module.required && !beside && !below) {
+        throw RuntimeGatherError("the NSS module " + std::string(module.file) +
+                                 " is missing beside " + needer + " and in its nss/ folder");
+      }
+    }
+    add_needs(modules);
+  }
+
+  // What the desktop's own libraries need stays out with them.
+  std::vector<std::string> desktop_names;
+  std::vector<LddRequest> desktop_files;
+  for (const auto& [soname, file] : libraries.files()) {
+    if (!IsDesktopLibrary(soname)) continue;
+    desktop_names.push_back(soname);
+    desktop_files.push_back({file, false});
+  }
+  const std::vector<std::vector<NeededLibrary>> desktop_needs = RunLdd(desktop_files);
+  LibraryNeeds needs;
+  for (size_t at = 0; at < desktop_names.size(); ++at) {
+    std::vector<std::string>& names = needs[desktop_names[at]];
+    for (const NeededLibrary& library : desktop_needs[at]) {
+      if (library.kind == NeededLibrary::Kind::kLibrary) names.push_back(library.name);
+    }
+  }
+  std::set<std::string> needed;
+  for (const auto& entry : libraries.files()) needed.insert(entry.first);
+  for (const std::string& soname : CarriedLibraries(needed, needs)) {
+    runtime.Copy("lib/" + soname, libraries.files().at(soname), false);
+  }
+  return std::move(runtime).Finish();
+}
+
+}  // namespace ebook
