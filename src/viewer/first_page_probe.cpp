@@ -15,6 +15,7 @@
 
 #include "platform/message_boxes.h"
 #include "viewer/bb1.h"
+#include "viewer/window_screenshot.h"
 
 namespace ebook {
 namespace {
@@ -69,8 +70,11 @@ void ArmFirstPageProbe(TBB1& window) {
   SetMessageBoxMode(MessageBoxMode::kEcho);
   QPointer<TBB1> target(&window);
   auto done = std::make_shared<bool>(false);
+  // With a screenshot asked for too, the screenshot closes the window once it is taken.
+  const bool screenshot_closes = !qEnvironmentVariableIsEmpty(kScreenshotVariable);
   // Closed from the event loop, so that the window has been shown and closes as a reader's would.
-  const auto close_soon = [target] {
+  const auto close_soon = [target, screenshot_closes] {
+    if (screenshot_closes) return;
     QTimer::singleShot(0, target, [target] {
       if (target) target->close();
     });

@@ -6,7 +6,8 @@
 // The line, on stderr:
 //   ebook: first page complete after <ms> ms: <address> (window <width>x<height>)
 // <ms> counts from the process's start as the kernel recorded it (10 ms steps). A start-up that
-// opened no page says "ebook: start-up opened no page" and closes at once.
+// opened no page says "ebook: start-up opened no page" and closes at once. With EBOOK_SCREENSHOT
+// set as well, the line is printed and the screenshot closes the window once it is saved.
 
 namespace ebook {
 

@@ -28,7 +28,6 @@ constexpr auto kDesktopLibraries = std::to_array<std::string_view>({
     "libEGL.so.*",
     "libGLX.so.*",
     "libGLdispatch.so.*",
-    "libOpenGL.so.*",
     "libGLES*.so.*",
     "libdrm.so.*",
     "libgbm.so.*",

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# A portable book as a reader runs it: the whole program, the real engine, offscreen.
+#   portable_book_test.sh build <ebook-build> <book folder> <book> <pieces cache>  (and <book>.lean)
+#   portable_book_test.sh here <book> <work folder>
+#   portable_book_test.sh replace <book> <lean book> <work folder>
+#   portable_book_test.sh reader-root <book> <root folder> <work folder>
+set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# One offscreen run that ends by itself, with a cache of its own choosing; stderr kept in $2.
+run() {
+  local cache=$1 log=$2
+  shift 2
+  QT_QPA_PLATFORM=offscreen EBOOK_STARTUP_PROBE=1 XDG_CACHE_HOME=$cache \
+    QT_LOGGING_RULES="qt.webenginecontext.debug=false" timeout 120 "$@" 2>"$log" ||
+    fail "$* ended with $?: $(tail -n 20 "$log")"
+}
+
+# The same, to the book's first page.
+start() {
+  run "$@"
+  grep -q 'first page complete after' "$2" || fail "${*:3} showed no first page: $(tail -n 20 "$2")"
+}
+
+# The one runtime folder in a cache, with its inode.
+runtime_of() {
+  local folders=("$1"/ebook/runtime-*[0-9a-f])
+  [ ${#folders[@]} -eq 1 ] && [ -d "${folders[0]}" ] || fail "not one runtime in $1: ${folders[*]}"
+  echo "${folders[0]}"
+}
+
+case $1 in
+build)
+  builder=$2 folder=$3 book=$4 pieces=$5
+  # Packing the runtime takes minutes of one core; the pieces are kept for the next run.
+  XDG_CACHE_HOME=$pieces "$builder" build "$folder" -o "$book" --portable
+  size=$(stat -c %s "$book")
+  echo "portable book: $size bytes"
+  [ "$size" -le 100000000 ] || fail "the portable book has $size bytes, more than 100 MB"
+  # The builder reads it as any book: its records follow the launcher and its runtime.
+  "$builder" verify "$book" >/dev/null || fail "ebook-build verify refuses the portable book"
+  "$builder" list "$book" | grep -q 'XSE1.KUVE' || fail "ebook-build list shows no settings"
+  # Its lean twin, for the steps that compare or replace.
+  "$builder" build "$folder" -o "$book.lean" >/dev/null
+  ;;
+here)
+  book=$2 work=$3
+  rm -rf "$work" && mkdir -p "$work"
+  cp "$book" "$work/book"
+  cache=$work/cache
+  # First start: the runtime is unpacked, private, and the viewer shows the book's first page.
+  start "$cache" "$work/first.txt" "$work/book"
+  runtime=$(runtime_of "$cache")
+  [ "$(stat -c %a "$runtime")" = 700 ] || fail "the runtime folder is not private"
+  [ "$(stat -c %U "$runtime")" = "$(id -un)" ] || fail "the runtime folder is not the reader's"
+  made=$(stat -c %i "$runtime")
+  # A later start takes it as it is.
+  start "$cache" "$work/later.txt" "$work/book"
+  [ "$(stat -c %i "$runtime")" = "$made" ] || fail "a later start made the runtime again"
+  # The book is the file started, wherever it lies: the same runtime serves a moved copy.
+  mkdir "$work/elsewhere" && mv "$work/book" "$work/elsewhere/moved book"
+  start "$cache" "$work/moved.txt" "$work/elsewhere/moved book"
+  [ "$(stat -c %i "$runtime")" = "$made" ] || fail "a moved book made the runtime again"
+  # An altered library is never used: the runtime is made again and the book still opens.
+  cp "$runtime/lib/libQt6Core.so.6" "$work/libQt6Core.so.6"
+  printf 'x' >>"$runtime/lib/libQt6Core.so.6"
+  start "$cache" "$work/altered.txt" "$work/elsewhere/moved book"
+  runtime=$(runtime_of "$cache")
+  cmp -s "$runtime/lib/libQt6Core.so.6" "$work/libQt6Core.so.6" || fail "an altered runtime was used"
+  echo "first start: $(grep -o 'after [0-9]* ms' "$work/first.txt"), later start:" \
+    "$(grep -o 'after [0-9]* ms' "$work/later.txt")"
+  ;;
+replace)
+  # The self-replacement acts on the book files: a portable book placed as TEMP0A0.EXE beside an
+  # installed copy writes itself over that copy and starts it with deltemp, which removes it.
+  book=$2 lean=$3 work=$4
+  rm -rf "$work" && mkdir -p "$work"
+  cp "$lean" "$work/installed-book"
+  cp "$book" "$work/TEMP0A0.EXE"
+  # The replacer ends before any page of its own has loaded.
+  run "$work/cache" "$work/replacer.txt" "$work/TEMP0A0.EXE" "$work/installed-book"
+  for _ in $(seq 600); do
+    [ -e "$work/TEMP0A0.EXE" ] || break
+    sleep 0.1
+  done
+  [ ! -e "$work/TEMP0A0.EXE" ] || fail "the restarted copy did not remove TEMP0A0.EXE"
+  cmp -s "$book" "$work/installed-book" || fail "the installed copy is not the portable book now"
+  # The copy restarted with deltemp is the portable book, and it runs: wait for it to end.
+  for _ in $(seq 600); do
+    pgrep -f "$work/installed-book" >/dev/null || break
+    sleep 0.1
+  done
+  echo "the portable book replaced the installed copy and removed TEMP0A0.EXE"
+  ;;
+reader-root)
+  book=$2 root=$3 work=$4
+  rm -rf "$work"
+  "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  ;;
+*)
+  fail "unknown step $1"
+  ;;
+esac

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Makes (once) and keeps a minimal Debian 12 root that stands for a reader's desktop: X, GL, the X
+# client libraries, fonts, zlib and libstdc++, and nothing of Qt. Portable books must open there.
+#   reader_root.sh <root folder>
+# A root whose stamp names another package list, or that was never finished, is made again. Exits
+# 77 with one "SKIPPED: ..." line when this machine cannot make it (not root, no debootstrap, no
+# archive).
+set -euo pipefail
+
+# What a reader's desktop is assumed to have, beside minbase (which brings glibc). The point of the
+# root is what is missing: any Qt. Pages get their types from the desktop's MIME database
+# (shared-mime-info); without it the engine takes a page for a download and shows nothing.
+packages="xvfb
+libgl1 libegl1 libgbm1 libdrm2 libgl1-mesa-dri
+libx11-6 libx11-xcb1 libxcb1
+libxcb-glx0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0 libxcb-render-util0
+libxcb-render0 libxcb-shape0 libxcb-shm0 libxcb-sync1 libxcb-util1 libxcb-xfixes0 libxcb-xkb1
+libxext6 libxrender1 libxrandr2 libxcomposite1 libxdamage1 libxfixes3 libxtst6 libxi6
+fontconfig fonts-dejavu-core libfreetype6
+shared-mime-info
+zlib1g libstdc++6"
+suite=bookworm
+mirror=http://deb.debian.org/debian
+arch=amd64
+reader=reader
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+[ $# -eq 1 ] || { echo "usage: $0 <root folder>" >&2; exit 2; }
+root=$(realpath -m "$1")
+stamp_file=$root/.ebook-reader-root
+package_list=$(tr -s ' \n' ' ' <<<"$packages" | sed 's/ *$//')
+stamp="suite=$suite
+mirror=$mirror
+arch=$arch
+user=$reader
+packages=$package_list"
+
+# Qt anywhere but in the reader's home, where portable books unpack their own.
+qt_files() {
+  find "$1" -xdev -path "$1/home" -prune -o -name 'libQt6*' -print | head -n 5
+}
+
+complete() {
+  [ -f "$stamp_file" ] && [ "$(cat "$stamp_file")" = "$stamp" ] && [ -x "$root/usr/bin/Xvfb" ] &&
+    grep -q "^$reader:" "$root/etc/passwd" && [ -d "$root/home/$reader" ] &&
+    [ -z "$(qt_files "$root")" ]
+}
+
+[ "$(id -u)" -eq 0 ] || skip "making the reader's root needs root (this is user $(id -un))"
+[ "$(dpkg --print-architecture 2>/dev/null || uname -m)" = amd64 ] ||
+  skip "the reader's root is for amd64; this machine is $(uname -m)"
+mkdir -p "$(dirname "$root")"
+# One maker at a time; the run script takes the same lock while it uses the root.
+exec 9>"$root.lock"
+flock 9
+
+if complete; then
+  echo "$root: the reader's root is there already ($(du -sh --one-file-system "$root" | cut -f1))"
+  exit 0
+fi
+
+if ! command -v debootstrap >/dev/null; then
+  command -v apt-get >/dev/null || skip "no debootstrap, and no apt-get to install it"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 debootstrap \
+    >/dev/null 2>&1 || skip "no debootstrap, and apt-get could not install it"
+fi
+wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$suite/Release" 2>/dev/null ||
+  skip "Debian's archive ($mirror) is not reachable from this machine"
+
+# Never follow a mount out of a root when removing it: a run that died could have left one only
+# in its own mount namespace, but a hand-made one would take the host's files with it.
+remove_root() {
+  local folder=$1
+  if findmnt -rn -o TARGET | grep -q "^$folder\(/\|$\)"; then
+    fail "$folder has something mounted in it; unmount it first"
+  fi
+  rm -rf --one-file-system "$folder"
+}
+for left in "$root".new-* "$root".old-*; do
+  if [ -e "$left" ]; then remove_root "$left"; fi
+done
+
+new=$root.new-$$
+trap 'remove_root "$new" 2>/dev/null || true' EXIT
+started=$(date +%s)
+echo "$root: making the reader's root with debootstrap ($suite, $arch, minbase) ..."
+# debootstrap mounts /proc and /sys in the root while it works: in a namespace of its own they go
+# with it, even when it is killed.
+if ! unshare --mount --propagation private \
+  debootstrap --variant=minbase --arch="$arch" --include="${package_list// /,}" \
+  "$suite" "$new" "$mirror" >"$root.debootstrap.log" 2>&1; then
+  tail -n 30 "$root.debootstrap.log" >&2
+  if [ -f "$new/debootstrap/debootstrap.log" ]; then
+    tail -n 30 "$new/debootstrap/debootstrap.log" >&2
+  fi
+  fail "debootstrap did not make the root (log: $root.debootstrap.log)"
+fi
+chroot "$new" useradd --create-home --shell /bin/sh "$reader" ||
+  fail "could not make the user $reader in the root"
+# Leave no downloaded packages behind: they double the root's size.
+rm -rf "$new"/var/cache/apt/archives/*.deb
+
+qt=$(qt_files "$new")
+[ -z "$qt" ] || fail "the reader's root holds Qt, which it must not:
+$qt"
+[ -x "$new/usr/bin/Xvfb" ] || fail "the reader's root has no Xvfb"
+
+printf '%s\n' "$stamp" >"$new/.ebook-reader-root"
+if [ -e "$root" ]; then
+  mv "$root" "$root.old-$$"
+  remove_root "$root.old-$$"
+fi
+mv "$new" "$root"
+trap - EXIT
+echo "$root: made in $(($(date +%s) - started)) s, $(du -sh --one-file-system "$root" | cut -f1)," \
+  "$(chroot "$root" dpkg-query -W -f '.\n' | wc -l) packages, user $reader" \
+  "(uid $(chroot "$root" id -u "$reader"))"

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# Starts a book in the reader's root (made by reader_root.sh) as its unprivileged user, under an
+# Xvfb of its own, and checks that it shows its first page.
+#   run_in_reader_root.sh <root folder> <book file> <output folder> [runs]
+# The reader's cache is emptied before the first run only: run 1 is a first start, the others are
+# later starts. Each run's screenshot (shot-<run>.png) and stderr (stderr-<run>.txt) are copied to
+# the output folder. Exits 77 with one "SKIPPED: ..." line when not root.
+set -euo pipefail
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+if [ $# -lt 3 ] || [ $# -gt 4 ]; then
+  echo "usage: $0 <root folder> <book file> <output folder> [runs]" >&2
+  exit 2
+fi
+root=$(realpath -m "$1")
+book=$(realpath -m "$2")
+out=$(realpath -m "$3")
+runs=${4:-2}
+reader=reader
+first_timeout=120
+later_timeout=60
+
+[ "$(id -u)" -eq 0 ] || skip "running a book in the reader's root needs root (this is user $(id -un))"
+# Ctest runs this after a skipped reader_root test too: no root, nothing to run in.
+[ -f "$root/.ebook-reader-root" ] ||
+  skip "no reader's root in $root (reader_root.sh makes it; here it was skipped or failed)"
+[ -f "$book" ] || fail "no book $book"
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || fail "runs must be a whole number above 0, not $runs"
+
+if [ "${EBOOK_IN_READER_NAMESPACE:-}" != 1 ]; then
+  # Every mount below lives in a mount namespace of this run alone, and every process in a PID
+  # namespace that dies with it: if this script dies, nothing stays mounted or running on the host.
+  exec unshare --mount --propagation private --pid --fork --kill-child \
+    env EBOOK_IN_READER_NAMESPACE=1 "$0" "$@"
+fi
+
+mkdir -p "$out"
+# The reader's home is shared by every run in this root: one book at a time.
+exec 9>"$root.lock"
+flock 9
+
+mount -t proc proc "$root/proc"
+# A /dev of its own with the few devices a program needs, and /dev/shm, which Chromium needs.
+mount -t tmpfs -o mode=0755,nosuid devices "$root/dev"
+for device in null zero full random urandom tty; do
+  touch "$root/dev/$device"
+  mount --bind "/dev/$device" "$root/dev/$device"
+done
+mkdir -m 1777 "$root/dev/shm"
+mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
+ln -s /proc/self/fd "$root/dev/fd"
+ln -s /proc/self/fd/0 "$root/dev/stdin"
+ln -s /proc/self/fd/1 "$root/dev/stdout"
+ln -s /proc/self/fd/2 "$root/dev/stderr"
+mount -t tmpfs -o mode=1777,nosuid,nodev tmp "$root/tmp"
+
+uid=$(chroot "$root" id -u "$reader")
+gid=$(chroot "$root" id -g "$reader")
+home=/home/$reader
+name=$(basename "$book")
+# A clean start: no cache (so run 1 unpacks what it needs), no settings or book of an earlier run.
+rm -rf "${root:?}$home/.cache" "${root:?}$home/.config" "${root:?}$home/$name" \
+  "${root:?}$home"/shot-*.png
+install -o "$uid" -g "$gid" -m 0755 "$book" "$root$home/$name"
+
+xvfb=
+stop_xvfb() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=
+  fi
+}
+trap stop_xvfb EXIT
+
+# Starts a fresh Xvfb in the root; it takes the first free display and tells which on a file.
+start_xvfb() {
+  local run=$1 display_file=$root/tmp/display-$1 waited=0
+  chroot "$root" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$display_file" >"$out/xvfb-$run.txt" 2>&1 &
+  xvfb=$!
+  until [ -s "$display_file" ]; do
+    kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start: $(tail -n 20 "$out/xvfb-$run.txt")"
+    [ "$waited" -lt 100 ] || fail "Xvfb gave no display within 10 s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  display=:$(tr -d '\n' <"$display_file")
+}
+
+# The screenshot must show something: its pixels, decoded with zlib alone, are not all one colour.
+check_picture() {
+  python3 - "$1" <<'PY'
+import struct, sys, zlib
+
+data = open(sys.argv[1], "rb").read()
+if data[:8] != b"\x89PNG\r\n\x1a\n":
+    sys.exit("not a PNG file")
+pos, idat, header = 8, [], None
+while pos + 8 <= len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    if len(body) != length:
+        sys.exit("the PNG file ends inside a chunk")
+    if kind == b"IHDR":
+        header = struct.unpack(">IIBBBBB", body)
+    elif kind == b"IDAT":
+        idat.append(body)
+    elif kind == b"IEND":
+        break
+    pos += 12 + length
+if header is None or not idat:
+    sys.exit("the PNG file has no header or no pixels")
+width, height, depth, colour, _, _, interlace = header
+channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour)
+if depth != 8 or channels is None or interlace:
+    sys.exit(f"unexpected PNG kind: depth {depth}, colour type {colour}, interlace {interlace}")
+raw = zlib.decompress(b"".join(idat))
+stride = width * channels
+if len(raw) != height * (stride + 1):
+    sys.exit("the PNG pixels do not fill the picture")
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+
+previous = bytearray(stride)
+colours = set()
+for y in range(height):
+    kind = raw[y * (stride + 1)]
+    row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        left = row[i - channels] if i >= channels else 0
+        if kind == 1:
+            row[i] = (row[i] + left) & 255
+        elif kind == 2:
+            row[i] = (row[i] + previous[i]) & 255
+        elif kind == 3:
+            row[i] = (row[i] + ((left + previous[i]) >> 1)) & 255
+        elif kind == 4:
+            up_left = previous[i - channels] if i >= channels else 0
+            row[i] = (row[i] + paeth(left, previous[i], up_left)) & 255
+        elif kind != 0:
+            sys.exit(f"unknown PNG filter {kind} in row {y}")
+    colours.update(bytes(row[i:i + channels]) for i in range(0, stride, channels))
+    if len(colours) > 1:
+        break
+    previous = row
+if len(colours) < 2:
+    sys.exit(f"the picture ({width}x{height}) is one flat colour")
+print(f"{width}x{height}, not one flat colour")
+PY
+}
+
+failures=0
+for run in $(seq 1 "$runs"); do
+  limit=$later_timeout
+  [ "$run" -eq 1 ] && limit=$first_timeout
+  start_xvfb "$run"
+  shot=$home/shot-$run.png
+  started=$(date +%s%N)
+  status=0
+  timeout -k 5 "$limit" chroot --userspec="$uid:$gid" "$root" \
+    env -i HOME="$home" USER="$reader" PATH=/usr/bin:/bin DISPLAY="$display" \
+    QTWEBENGINE_DISABLE_SANDBOX=1 EBOOK_STARTUP_PROBE=1 EBOOK_SCREENSHOT="$shot" LANG=C.UTF-8 \
+    "$home/$name" </dev/null >"$out/stdout-$run.txt" 2>"$out/stderr-$run.txt" || status=$?
+  elapsed=$((($(date +%s%N) - started) / 1000000))
+  stop_xvfb
+  probe=$(grep -m1 '^ebook: first page complete after ' "$out/stderr-$run.txt" || true)
+  echo "run $run ($([ "$run" -eq 1 ] && echo first || echo later) start): $elapsed ms wall," \
+    "exit status $status: ${probe:-no first page reported}"
+  problem=
+  if [ "$status" -eq 124 ]; then
+    problem="it did not close within $limit s"
+  elif [ "$status" -ne 0 ]; then
+    problem="exit status $status"
+  elif [ -z "$probe" ]; then
+    problem="it reported no first page"
+  elif [[ ! "$probe" =~ \ ms:\ [^\ ]+\ \(window ]]; then
+    # A page the engine would not show (taken for a download, say) completes without an address.
+    problem="its first page has no address: nothing was shown"
+  elif [ ! -f "$root$shot" ]; then
+    problem="it saved no screenshot"
+  fi
+  if [ -f "$root$shot" ]; then
+    cp "$root$shot" "$out/shot-$run.png"
+    if [ -z "$problem" ] && ! picture=$(check_picture "$out/shot-$run.png" 2>&1); then
+      problem="screenshot: $picture"
+    fi
+    [ -z "$problem" ] && echo "run $run: screenshot $out/shot-$run.png, $picture"
+  fi
+  if [ -n "$problem" ]; then
+    echo "run $run FAILED: $problem; its stderr ($out/stderr-$run.txt) ends:" >&2
+    tail -n 20 "$out/stderr-$run.txt" >&2
+    failures=$((failures + 1))
+  fi
+done
+[ "$failures" -eq 0 ] || fail "$failures of $runs runs of $name did not show their first page"
+echo "$name showed its first page in all $runs runs"
