@@ -88,16 +88,29 @@ int RunBook(char** argv) {
   ChoosePlatform();
   const std::string viewer = runtime.folder + "/" + ebook::kRuntimeViewerName;
   ::execv(viewer.c_str(), argv);
-  throw ebook::RuntimeCacheError("The book's viewer " + viewer + " cannot be started (" +
-                                 std::strerror(errno) + ").");
+  const int error = errno;
+  std::string text = "The book's viewer " + viewer + " cannot be started (" +
+                     std::strerror(error) + ").";
+  if (error == EACCES || error == EPERM)
+    text += " Programs cannot run from that folder (a file system mounted noexec?): start the "
+            "book with XDG_CACHE_HOME set to a folder on another file system.";
+  throw ebook::RuntimeCacheError(text);
+}
+
+// Whether this file is the helper entry of an unpacked runtime (a book renamed like the helper
+// is still a book).
+bool IsEngineHelper(const std::string& own_path) {
+  const size_t slash = own_path.rfind('/');
+  if (slash == std::string::npos || own_path.substr(slash + 1) != kEngineHelperName) return false;
+  const std::string runtime = FolderOf(FolderOf(own_path));
+  return ::access((runtime + "/" + ebook::kRuntimeManifestFile).c_str(), F_OK) == 0;
 }
 
 }  // namespace
 
 int main(int, char** argv) {
   const std::string own_path = OwnPath();
-  const size_t slash = own_path.rfind('/');
-  if (own_path.substr(slash + 1) == kEngineHelperName) return RunEngineHelper(own_path, argv);
+  if (IsEngineHelper(own_path)) return RunEngineHelper(own_path, argv);
   try {
     return RunBook(argv);
   } catch (const std::exception& error) {
