@@ -18,6 +18,8 @@ bool ListFolder(int fd, std::vector<std::string>& names) {
     ::close(listing_fd);
     return false;
   }
+  // The copy shares its reading place with `fd`: a folder listed before would list as empty.
+  ::rewinddir(listing);
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace ebook {
 
@@ -140,6 +141,29 @@ bool IsRunByAnotherProcess(const std::string& path) {
     if (::stat(link.c_str(), &program) != 0) continue;
     if ((program.st_dev == target.st_dev && program.st_ino == target.st_ino) ||
         RunsPortableBook("/proc/" + name, target)) {
+      running = true;
+      break;
+    }
+  }
+  ::closedir(processes);
+  return running;
+}
+
+bool AnotherProcessRunsFrom(const std::string& folder) {
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return false;
+  const std::string own = std::to_string(::getpid());
+  const std::string prefix = folder + "/";
+  bool running = false;
+  while (const dirent* entry = ::readdir(processes)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name == own)
+      continue;
+    char program[4096];
+    const ssize_t length =
+        ::readlink(("/proc/" + name + "/exe").c_str(), program, sizeof program - 1);
+    if (length > 0 && std::string_view(program, static_cast<size_t>(length)).substr(0, prefix.size()) ==
+                          prefix) {
       running = true;
       break;
     }

@@ -30,6 +30,10 @@ int RemoveFile(const std::string& path);
 // are seen (all of them as root). False when `path` does not exist.
 bool IsRunByAnotherProcess(const std::string& path);
 
+// Whether a process other than this one runs a program file that lies inside `folder` (an
+// absolute path without a trailing "/"), as far as this user may see.
+bool AnotherProcessRunsFrom(const std::string& folder);
+
 // Read-only on this platform: the owner has no write permission. A link has no attributes of its
 // own here, so a link is never read-only and is never changed.
 bool IsReadOnly(const std::string& path);

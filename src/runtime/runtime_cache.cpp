@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "platform/file_descriptor.h"
 #include "platform/folder_at.h"
+#include "platform/processes.h"
 #include "runtime/parallel_tasks.h"
 #include "runtime/sha256.h"
 #include "runtime/xz_chunk.h"
@@ -31,6 +33,9 @@ namespace {
 constexpr char kStampsFile[] = ".ebook-stamps";
 constexpr char kStampsNew[] = ".ebook-stamps.new";
 constexpr uint64_t kMaxMetadataBytes = uint64_t{64} << 20;
+// A runtime no start has used for this long (another viewer's or Qt's version, most likely) goes
+// when the next runtime is unpacked, unless a program of it still runs.
+constexpr time_t kUnusedRuntimeSeconds = time_t{60} * 24 * 60 * 60;
 
 std::string ErrorText(int error) {
   return std::strerror(error);
@@ -243,6 +248,42 @@ void RemoveLeftovers(int cache_fd, const std::string& hash) {
   const std::string aside = ".old-" + ShortHash(hash) + "-";
   for (const std::string& name : names) {
     if (name.rfind(made, 0) == 0 || name.rfind(aside, 0) == 0) RemoveEntryAt(cache_fd, name);
+  }
+}
+
+bool IsRuntimeFolderName(const std::string& name) {
+  constexpr std::string_view kPrefix = "runtime-";
+  if (name.size() != kPrefix.size() + 64 || name.compare(0, kPrefix.size(), kPrefix) != 0)
+    return false;
+  return name.find_first_not_of("0123456789abcdef", kPrefix.size()) == std::string::npos;
+}
+
+// Removes the runtimes of `cache_fd` (at `cache_folder`) other than `kept` that no start has
+// used for kUnusedRuntimeSeconds. Each one's lock is held meanwhile, so no start is checking or
+// making it; a start that comes later finds it missing and unpacks it again.
+void RemoveUnusedRuntimes(int cache_fd, const std::string& cache_folder, const std::string& kept) {
+  std::vector<std::string> names;
+  if (!ListFolder(cache_fd, names)) return;
+  const time_t now = ::time(nullptr);
+  for (const std::string& name : names) {
+    if (name == kept || !IsRuntimeFolderName(name)) continue;
+    const FileDescriptor lock(::openat(cache_fd, (name + ".lock").c_str(),
+                                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat used {};
+    if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fstat(lock.get(), &used) != 0)
+      continue;
+    // A lock made just now has no use recorded: the folder's own time stands for it.
+    struct stat folder {};
+    if (::fstatat(cache_fd, name.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const time_t last_use = std::max(used.st_mtime, folder.st_mtime);
+    if (now - last_use < kUnusedRuntimeSeconds ||
+        AnotherProcessRunsFrom(cache_folder + "/" + name))
+      continue;
+    const std::string aside = ".old-" + name.substr(8, 16) + "-" + std::to_string(::getpid());
+    if (::renameat(cache_fd, name.c_str(), cache_fd, aside.c_str()) != 0) continue;
+    RemoveEntryAt(cache_fd, aside);
+    ::unlinkat(cache_fd, (name + ".lock").c_str(), 0);
   }
 }
 
@@ -472,6 +513,8 @@ RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_fol
     }
   }
 
+  // The lock's time records the runtime's last use.
+  if (lock.get() >= 0) ::futimens(lock.get(), nullptr);
   const RuntimeState state = CheckFolderAt(cache.get(), name, pack);
   if (state == RuntimeState::kReady) return ready;
   RemoveLeftovers(cache.get(), pack.hash);
@@ -518,6 +561,7 @@ RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_fol
   }
   ::fsync(cache.get());
   ready.unpacked = true;
+  RemoveUnusedRuntimes(cache.get(), cache_folder, name);
   return ready;
 }
 

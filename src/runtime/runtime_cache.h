@@ -41,7 +41,9 @@ struct RuntimeReady {
 
 // The pack's runtime folder in `cache_folder` (made with mode 0700 where missing), unpacked from
 // the pack when it is missing or unusable. Starts at the same time wait for each other; an
-// unusable folder is moved aside and removed. Throws RuntimeCacheError, leaving no folder of the
+// unusable folder is moved aside and removed. Each start records its use on the runtime's lock;
+// after an unpacking, the cache's other runtimes that no start has used for 60 days, and from
+// which no program runs, are removed. Throws RuntimeCacheError, leaving no folder of the
 // runtime's name behind (a full disk included).
 RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder);
 

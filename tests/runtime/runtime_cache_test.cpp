@@ -4,7 +4,9 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/os_files.h"
+#include "platform/processes.h"
 #include "runtime/runtime_cache.h"
 #include "runtime/runtime_pack.h"
 #include "runtime_test_pack.h"
@@ -27,6 +30,10 @@ namespace fs = std::filesystem;
 using testing_support::PackFile;
 using testing_support::SampleFiles;
 using testing_support::ScratchFolder;
+
+bool AnotherProcessRunsFromForTest(const std::string& folder) {
+  return AnotherProcessRunsFrom(folder);
+}
 
 class RuntimeCache : public ::testing::Test {
  protected:
@@ -256,6 +263,61 @@ TEST_F(RuntimeCache, AFullDiskSaysSoAndLeavesNoHalfRuntime) {
   EXPECT_NE(result.find("No space left on device"), std::string::npos) << result;
   EXPECT_NE(result.find("Free some space there"), std::string::npos) << result;
   EXPECT_EQ(result.find("left:"), std::string::npos) << result;
+}
+
+// Another runtime beside the one being unpacked: gone only when unused for long and idle.
+TEST_F(RuntimeCache, UnpackingRemovesOtherRuntimesLongUnusedAndIdle) {
+  const std::string other_section =
+      testing_support::MakePackSection({{"ebook", "an older viewer", true}});
+  const RuntimePack other = ReadRuntimePack(other_section);
+  const std::string other_folder = cache_ + "/" + RuntimeFolderName(other.hash);
+  const auto last_used_days_ago = [&](int days) {
+    const timespec times[2] = {{::time(nullptr) - days * 86400, 0},
+                               {::time(nullptr) - days * 86400, 0}};
+    ::utimensat(AT_FDCWD, (other_folder + ".lock").c_str(), times, 0);
+    ::utimensat(AT_FDCWD, other_folder.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  };
+  const struct {
+    const char* what;
+    int days;
+    bool running;
+    bool kept;
+  } cases[] = {
+      {"used 100 days ago", 100, false, false},
+      {"used 30 days ago", 30, false, true},
+      {"used 100 days ago, a program of it still running", 100, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(runtime_, ignored);
+    EnsureRuntime(other, cache_);
+    last_used_days_ago(c.days);
+    pid_t sleeper = -1;
+    if (c.running) {
+      fs::copy_file("/bin/sleep", other_folder + "/sleep");
+      sleeper = ::fork();
+      if (sleeper == 0) {
+        ::execl((other_folder + "/sleep").c_str(), "sleep", "30", nullptr);
+        ::_exit(127);
+      }
+      for (int i = 0; i < 200 && !AnotherProcessRunsFromForTest(other_folder); ++i) ::usleep(10000);
+    }
+    EXPECT_TRUE(EnsureRuntime(pack_, cache_).unpacked);
+    EXPECT_EQ(fs::exists(other_folder), c.kept);
+    if (sleeper > 0) {
+      ::kill(sleeper, SIGKILL);
+      ::waitpid(sleeper, nullptr, 0);
+    }
+    fs::remove_all(other_folder, ignored);
+  }
+  // Taken by a start, a runtime is used now.
+  EnsureRuntime(other, cache_);
+  last_used_days_ago(100);
+  EXPECT_FALSE(EnsureRuntime(other, cache_).unpacked);
+  fs::remove_all(runtime_);
+  EnsureRuntime(pack_, cache_);
+  EXPECT_TRUE(fs::exists(other_folder));
 }
 
 TEST(RuntimeCacheFolder, FollowsTheXdgRuleAndTheHomeFolder) {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -13,6 +14,14 @@
 namespace ebook::testing_support {
 
 std::string MakePackSection(const std::vector<PackFile>& files) {
+  static std::vector<std::pair<std::vector<PackFile>, std::string>> made;
+  for (const auto& [inputs, section] : made) {
+    if (inputs.size() == files.size() &&
+        std::equal(inputs.begin(), inputs.end(), files.begin(), [](const PackFile& a, const PackFile& b) {
+          return a.name == b.name && a.content == b.content && a.executable == b.executable;
+        }))
+      return section;
+  }
   RuntimeManifest manifest;
   std::vector<std::string> pieces;
   for (const PackFile& file : files) {
@@ -24,7 +33,8 @@ std::string MakePackSection(const std::vector<PackFile>& files) {
     }
     manifest.files.push_back(std::move(entry));
   }
-  return WriteRuntimePack(WriteManifest(manifest), pieces);
+  made.emplace_back(files, WriteRuntimePack(WriteManifest(manifest), pieces));
+  return made.back().second;
 }
 
 std::string NoiseBytes(size_t size, unsigned seed) {
@@ -35,8 +45,16 @@ std::string NoiseBytes(size_t size, unsigned seed) {
 }
 
 std::vector<PackFile> SampleFiles() {
+  // Two pieces long; a pattern that packs fast (noise packs at about 1 MB a second).
+  static const std::string two_pieces = [] {
+    const std::string block = NoiseBytes(4096, 1);
+    std::string bytes;
+    for (size_t i = 0; bytes.size() < kRuntimeChunkBytes + 4096; ++i)
+      bytes += block + std::to_string(i);
+    return bytes;
+  }();
   return {{"ebook", "#!/bin/sh\necho viewer\n", true},
-          {"lib/libsample.so.1", NoiseBytes(kRuntimeChunkBytes + 4096, 1), false},
+          {"lib/libsample.so.1", two_pieces, false},
           {"lib/nss/libmodule.so", "module", false},
           {"resources/empty.pak", "", false},
           {"qt.conf", "[Paths]\nPrefix=.\n", false}};
