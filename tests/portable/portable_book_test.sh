@@ -41,6 +41,26 @@ build)
   # The builder reads it as any book: its records follow the launcher and its runtime.
   "$builder" verify "$book" >/dev/null || fail "ebook-build verify refuses the portable book"
   "$builder" list "$book" | grep -q 'XSE1.KUVE' || fail "ebook-build list shows no settings"
+  # A byte changed inside its runtime: verify names the damaged file, and a first start says the
+  # runtime is damaged, leaving nothing in the cache.
+  damaged=$book.damaged
+  cp "$book" "$damaged"
+  printf '\x5a' | dd of="$damaged" bs=1 seek=40000000 conv=notrunc status=none
+  if "$builder" verify "$damaged" >"$damaged.verify" 2>&1; then
+    fail "ebook-build verify takes a book whose runtime is damaged"
+  fi
+  grep -q "the book's runtime is damaged: piece .* does not unpack to its hash" "$damaged.verify" ||
+    fail "verify of the damaged runtime: $(cat "$damaged.verify")"
+  rm -rf "$damaged.cache"
+  if QT_QPA_PLATFORM=offscreen XDG_CACHE_HOME=$damaged.cache timeout 120 "$damaged" \
+    2>"$damaged.start"; then
+    fail "a book whose runtime is damaged started"
+  fi
+  grep -q "could not be unpacked into .*: the book's runtime is damaged" "$damaged.start" ||
+    fail "the damaged book's start: $(cat "$damaged.start")"
+  [ -z "$(find "$damaged.cache/ebook" -mindepth 1 -not -name '*.lock')" ] ||
+    fail "a damaged runtime left files in the cache: $(ls -A "$damaged.cache/ebook")"
+  rm -rf "$damaged" "$damaged".*
   # Its lean twin, for the steps that compare or replace.
   "$builder" build "$folder" -o "$book.lean" >/dev/null
   ;;

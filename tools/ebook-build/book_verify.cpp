@@ -11,6 +11,10 @@
 #include "units/record_walk.h"
 #include "units/temp_page_folder.h"
 #include "units/zlib_inflate.h"
+#include "runtime/elf_section.h"
+#include "runtime/pack_check.h"
+#include "runtime/runtime_pack.h"
+#include "runtime/runtime_pack_error.h"
 
 namespace ebook {
 
@@ -54,6 +58,27 @@ void CheckTocPages(const std::string& book, const ArchiveImage& image, const std
       diagnostics.warning(book, "the table of contents entry '" + node->caption +
                                     "' names the page '" + *page + "', which is not in the book");
     }
+  }
+}
+
+// A portable book's runtime: every piece as the first start will unpack it.
+void CheckRuntime(const std::string& book, const ArchiveImage& image, std::ostream& out,
+                  Diagnostics& diagnostics) {
+  const auto section =
+      FindElfSection(image.bytes().substr(0, image.region_begin()), kRuntimeSectionName);
+  if (!section) return;
+  try {
+    const RuntimePack pack = ReadRuntimePack(*section);
+    if (const auto problem = RuntimePackProblem(pack)) {
+      diagnostics.error(book, "the book's runtime is damaged: " + *problem);
+      return;
+    }
+    uint64_t bytes = 0;
+    for (const RuntimeEntry& file : pack.manifest.files) bytes += file.size;
+    out << book << ": portable, runtime " << pack.hash.substr(0, 16) << " of "
+        << pack.manifest.files.size() << " files, " << (bytes >> 20) << " MB, ok\n";
+  } catch (const RuntimePackError& error) {
+    diagnostics.error(book, std::string("the book's runtime cannot be read: ") + error.what());
   }
 }
 
@@ -115,6 +140,7 @@ bool VerifyBook(const std::string& book, std::ostream& out, Diagnostics& diagnos
       // Already reported with the record above.
     }
   }
+  CheckRuntime(book, image, out, diagnostics);
   const bool ok = diagnostics.error_count() == errors_before;
   out << book << ": " << count << " records, " << (ok ? "ok" : "faulty") << '\n';
   return ok;

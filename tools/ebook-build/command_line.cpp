@@ -33,7 +33,8 @@ constexpr const char* kHelp =
     "           Qt runtime into the book, so that it opens where no Qt is installed\n"
     "           (its first start unpacks the runtime into ~/.cache/ebook)\n"
     "  list     one line per record: name, compressed size, inflated size\n"
-    "  verify   check that every record inflates and is found by the viewer's lookup\n"
+    "  verify   check that every record inflates and is found by the viewer's lookup,\n"
+    "           and that a portable book's runtime unpacks to its hashes\n"
     "  extract  write every record of a book below a folder\n"
     "\n"
     "Exit status: 0 done, 1 the folder or the book has errors, 2 wrong usage.\n";
