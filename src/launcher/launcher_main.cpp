@@ -11,6 +11,7 @@
 #include <string>
 
 #include "launcher/desktop_message.h"
+#include "launcher/first_start_progress.h"
 #include "platform/file_mapping.h"
 #include "runtime/book_handover.h"
 #include "runtime/elf_section.h"
@@ -64,6 +65,12 @@ void ChoosePlatform() {
   ebook::ReplaceForViewer("QT_QPA_PLATFORM", "xcb");
 }
 
+uint64_t RuntimeMegabytes(const ebook::RuntimePack& pack) {
+  uint64_t bytes = 0;
+  for (const ebook::RuntimeEntry& file : pack.manifest.files) bytes += file.size;
+  return bytes >> 20;
+}
+
 int RunBook(char** argv) {
   const auto own = ebook::FileMapping::Map("/proc/self/exe");
   if (!own) throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
@@ -74,7 +81,15 @@ int RunBook(char** argv) {
         "This program carries no runtime: it is the launcher that ebook-build puts in front of "
         "portable books, and runs only as part of one.");
   const ebook::RuntimePack pack = ebook::ReadRuntimePack(*section);
-  const ebook::RuntimeReady runtime = ebook::EnsureRuntime(pack, ebook::RuntimeCacheFolder());
+  const std::string cache = ebook::RuntimeCacheFolder();
+  ebook::FirstStartProgress progress;
+  const std::string book_name = OwnPath().substr(OwnPath().rfind('/') + 1);
+  const ebook::RuntimeReady runtime = ebook::EnsureRuntime(pack, cache, [&] {
+    progress.Show(book_name, "Preparing " + book_name + " for its first start: unpacking its viewer (" +
+                                 std::to_string(RuntimeMegabytes(pack)) + " MB) into " + cache +
+                                 ". Later starts take a moment only.");
+  });
+  progress.Close();
 
   // The book itself, not its name: the viewer reads the file this process runs even when it has
   // been renamed since, as it reads its own file when it is the book.

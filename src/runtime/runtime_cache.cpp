@@ -499,7 +499,8 @@ RuntimeState CheckRuntimeFolder(const std::string& folder, const RuntimePack& pa
   return CheckFolderAt(parent_fd.get(), folder.substr(slash + 1), pack);
 }
 
-RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder) {
+RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder,
+                           const std::function<void()>& unpacking) {
   const FileDescriptor cache(OpenCacheFolder(cache_folder));
   const std::string name = RuntimeFolderName(pack.hash);
   RuntimeReady ready{cache_folder + "/" + name, false};
@@ -527,6 +528,7 @@ RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_fol
     RemoveEntryAt(cache.get(), aside);
   }
 
+  if (unpacking) unpacking();
   std::string temporary = cache_folder + "/.new-" + ShortHash(pack.hash) + "-XXXXXX";
   if (::mkdtemp(temporary.data()) == nullptr) {
     UnpackFailure failure;

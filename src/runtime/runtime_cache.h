@@ -4,6 +4,7 @@
 // folder and renamed into place, so a name that exists was complete when it was made; it is
 // used only while it is this user's, mode 0700, and holds exactly the pack's files unchanged.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -45,6 +46,9 @@ struct RuntimeReady {
 // after an unpacking, the cache's other runtimes that no start has used for 60 days, and from
 // which no program runs, are removed. Throws RuntimeCacheError, leaving no folder of the
 // runtime's name behind (a full disk included).
-RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder);
+// `unpacking` is called once, just before an unpacking begins (the launcher shows the reader
+// that the first start takes a moment).
+RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder,
+                           const std::function<void()>& unpacking = {});
 
 }  // namespace ebook
