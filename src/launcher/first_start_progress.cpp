@@ -17,15 +17,15 @@ namespace ebook {
 void FirstStartProgress::Show(const std::string& title, const std::string& text) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (window_ >= 0 || ((display == nullptr || *display == '\0') &&
-                       (wayland == nullptr || *wayland == '\0')))
+  if (window_ >= 0 ||
+      ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')))
     return;
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
-  std::vector<std::string> words = {"zenity",       "--progress", "--pulsate",  "--no-cancel",
+  std::vector<std::string> words = {"zenity",       "--progress",  "--pulsate", "--no-cancel",
                                     "--auto-close", "--no-markup", "--title",   title,
                                     "--text",       text};
   std::vector<char*> argv;
@@ -46,7 +46,8 @@ void FirstStartProgress::Show(const std::string& title, const std::string& text)
 void FirstStartProgress::Close() {
   if (window_ < 0) return;
   // A window program that has already gone must not end the launcher with SIGPIPE.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
   const char done[] = "100\n";

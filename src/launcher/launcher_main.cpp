@@ -73,8 +73,9 @@ uint64_t RuntimeMegabytes(const ebook::RuntimePack& pack) {
 
 int RunBook(char** argv) {
   const auto own = ebook::FileMapping::Map("/proc/self/exe");
-  if (!own) throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
-                                           std::strerror(errno) + ").");
+  if (!own)
+    throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
+                                   std::strerror(errno) + ").");
   const auto section = ebook::FindElfSection(own->bytes(), ebook::kRuntimeSectionName);
   if (!section)
     throw ebook::RuntimeCacheError(
@@ -85,7 +86,8 @@ int RunBook(char** argv) {
   ebook::FirstStartProgress progress;
   const std::string book_name = OwnPath().substr(OwnPath().rfind('/') + 1);
   const ebook::RuntimeReady runtime = ebook::EnsureRuntime(pack, cache, [&] {
-    progress.Show(book_name, "Preparing " + book_name + " for its first start: unpacking its viewer (" +
+    progress.Show(book_name, "Preparing " + book_name +
+                                 " for its first start: unpacking its viewer (" +
                                  std::to_string(RuntimeMegabytes(pack)) + " MB) into " + cache +
                                  ". Later starts take a moment only.");
   });
@@ -94,8 +96,9 @@ int RunBook(char** argv) {
   // The book itself, not its name: the viewer reads the file this process runs even when it has
   // been renamed since, as it reads its own file when it is the book.
   const int book = ::open("/proc/self/exe", O_RDONLY);
-  if (book < 0) throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
-                                               std::strerror(errno) + ").");
+  if (book < 0)
+    throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
+                                   std::strerror(errno) + ").");
   ebook::HandBookToViewer(book);
   ebook::ReplaceForViewer("LD_LIBRARY_PATH", (runtime.folder + "/lib").c_str());
   ebook::ReplaceForViewer("QT_PLUGIN_PATH", nullptr);
@@ -104,11 +107,12 @@ int RunBook(char** argv) {
   const std::string viewer = runtime.folder + "/" + ebook::kRuntimeViewerName;
   ::execv(viewer.c_str(), argv);
   const int error = errno;
-  std::string text = "The book's viewer " + viewer + " cannot be started (" +
-                     std::strerror(error) + ").";
+  std::string text =
+      "The book's viewer " + viewer + " cannot be started (" + std::strerror(error) + ").";
   if (error == EACCES || error == EPERM)
-    text += " Programs cannot run from that folder (a file system mounted noexec?): start the "
-            "book with XDG_CACHE_HOME set to a folder on another file system.";
+    text +=
+        " Programs cannot run from that folder (a file system mounted noexec?): start the "
+        "book with XDG_CACHE_HOME set to a folder on another file system.";
   throw ebook::RuntimeCacheError(text);
 }
 

@@ -46,8 +46,7 @@ std::optional<int> TakeBookFromLauncher(const std::string& own_folder) {
       ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     throw RuntimePackError("the viewer of a portable book was started without its book");
   const auto book = FileMapping::Map("/proc/self/fd/" + std::to_string(fd));
-  const auto section =
-      book ? FindElfSection(book->bytes(), kRuntimeSectionName) : std::nullopt;
+  const auto section = book ? FindElfSection(book->bytes(), kRuntimeSectionName) : std::nullopt;
   if (!section || ReadRuntimePack(*section).manifest_text != manifest)
     throw RuntimePackError("the file handed to this viewer is not a book of its runtime");
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr size_t kHeaderBytes = 64;
 constexpr size_t kSectionHeaderBytes = 64;
-constexpr uint32_t kProgramBits = 1;      // SHT_PROGBITS
-constexpr uint32_t kStringTable = 3;      // SHT_STRTAB
+constexpr uint32_t kProgramBits = 1;         // SHT_PROGBITS
+constexpr uint32_t kStringTable = 3;         // SHT_STRTAB
 constexpr uint16_t kFirstReserved = 0xff00;  // SHN_LORESERVE: numbering moves elsewhere
 
 uint64_t Read(std::string_view bytes, size_t at, int width) {
@@ -23,11 +23,16 @@ uint64_t Read(std::string_view bytes, size_t at, int width) {
 }
 
 void Write(std::string& bytes, size_t at, int width, uint64_t value) {
-  for (int i = 0; i < width; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+  for (int i = 0; i < width; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
 bool IsElf64LittleEndian(std::string_view file) {
-  return file.size() >= kHeaderBytes && std::memcmp(file.data(), "\x7f" "ELF", 4) == 0 &&
+  return file.size() >= kHeaderBytes &&
+         std::memcmp(file.data(),
+                     "\x7f"
+                     "ELF",
+                     4) == 0 &&
          file[4] == 2 && file[5] == 1;
 }
 
@@ -44,8 +49,8 @@ std::optional<SectionTable> ReadSectionTable(std::string_view file) {
   table.count = static_cast<uint16_t>(Read(file, 60, 2));
   table.names = static_cast<uint16_t>(Read(file, 62, 2));
   if (Read(file, 58, 2) != kSectionHeaderBytes || table.count == 0 ||
-      table.count >= kFirstReserved || table.names >= table.count ||
-      table.offset > file.size() || (file.size() - table.offset) / kSectionHeaderBytes < table.count)
+      table.count >= kFirstReserved || table.names >= table.count || table.offset > file.size() ||
+      (file.size() - table.offset) / kSectionHeaderBytes < table.count)
     return std::nullopt;
   return table;
 }
@@ -81,7 +86,8 @@ std::optional<std::string_view> FindElfSection(std::string_view file, std::strin
   return std::nullopt;
 }
 
-std::string AppendElfSection(std::string_view elf, std::string_view name, std::string_view content) {
+std::string AppendElfSection(std::string_view elf, std::string_view name,
+                             std::string_view content) {
   const auto table = ReadSectionTable(elf);
   if (!table || table->count + 1 >= kFirstReserved)
     throw RuntimePackError("the launcher is not an ELF64 program whose sections can be extended");

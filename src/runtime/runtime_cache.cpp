@@ -113,8 +113,7 @@ bool HoldsOnlyThePack(int fd, const std::string& prefix, const std::set<std::str
   for (const std::string& name : names) {
     const std::string path = prefix.empty() ? name : prefix + "/" + name;
     struct stat info {};
-    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !IsOurs(info))
-      return false;
+    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !IsOurs(info)) return false;
     if (S_ISDIR(info.st_mode)) {
       const FileDescriptor sub(
           ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -172,8 +171,7 @@ RuntimeState CheckFolderAt(int cache_fd, const std::string& name, const RuntimeP
     return RuntimeState::kUnusable;
 
   std::string manifest;
-  if (!ReadOwnFile(folder.get(), kRuntimeManifestFile, manifest) ||
-      manifest != pack.manifest_text)
+  if (!ReadOwnFile(folder.get(), kRuntimeManifestFile, manifest) || manifest != pack.manifest_text)
     return RuntimeState::kUnusable;
 
   const RuntimeManifest& files = pack.manifest;
@@ -277,8 +275,7 @@ void RemoveUnusedRuntimes(int cache_fd, const std::string& cache_folder, const s
     struct stat folder {};
     if (::fstatat(cache_fd, name.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const time_t last_use = std::max(used.st_mtime, folder.st_mtime);
-    if (now - last_use < kUnusedRuntimeSeconds ||
-        AnotherProcessRunsFrom(cache_folder + "/" + name))
+    if (now - last_use < kUnusedRuntimeSeconds || AnotherProcessRunsFrom(cache_folder + "/" + name))
       continue;
     const std::string aside = ".old-" + name.substr(8, 16) + "-" + std::to_string(::getpid());
     if (::renameat(cache_fd, name.c_str(), cache_fd, aside.c_str()) != 0) continue;
@@ -431,11 +428,13 @@ uint64_t RuntimeBytes(const RuntimePack& pack) {
   if (failure.error() != 0) text += " (" + ErrorText(failure.error()) + ")";
   text += ".";
   if (failure.error() == ENOSPC || failure.error() == EDQUOT) {
-    text += " Free some space there, or start the book with XDG_CACHE_HOME set to a folder "
-            "that has room.";
+    text +=
+        " Free some space there, or start the book with XDG_CACHE_HOME set to a folder "
+        "that has room.";
   } else if (failure.error() == EACCES || failure.error() == EROFS || failure.error() == EPERM) {
-    text += " Make that folder writable, or start the book with XDG_CACHE_HOME set to a folder "
-            "that you can write to.";
+    text +=
+        " Make that folder writable, or start the book with XDG_CACHE_HOME set to a folder "
+        "that you can write to.";
   }
   throw RuntimeCacheError(text);
 }
@@ -471,7 +470,7 @@ std::string RuntimeCacheFolder() {
   const char* home = std::getenv("HOME");
   std::string home_folder = (home != nullptr && home[0] == '/') ? home : "";
   if (home_folder.empty()) {
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     std::vector<char> buffer(16384);
     if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
@@ -493,8 +492,8 @@ std::string RuntimeFolderName(const std::string& hash) {
 RuntimeState CheckRuntimeFolder(const std::string& folder, const RuntimePack& pack) {
   const size_t slash = folder.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : folder.substr(0, slash);
-  const FileDescriptor parent_fd(::open(parent.empty() ? "/" : parent.c_str(),
-                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileDescriptor parent_fd(
+      ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (parent_fd.get() < 0) return RuntimeState::kMissing;
   return CheckFolderAt(parent_fd.get(), folder.substr(slash + 1), pack);
 }
@@ -542,8 +541,8 @@ RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_fol
                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0) {
       failure.set("cannot open its temporary folder", errno);
-    } else if (UnpackInto(folder.get(), pack, failure) && WriteRecords(folder.get(), pack, failure) &&
-               ::fchmod(folder.get(), 0700) != 0) {
+    } else if (UnpackInto(folder.get(), pack, failure) &&
+               WriteRecords(folder.get(), pack, failure) && ::fchmod(folder.get(), 0700) != 0) {
       failure.set("cannot make the folder private", errno);
     }
   }

@@ -32,7 +32,8 @@ RuntimePack ReadRuntimePack(std::string_view section) {
   for (const RuntimeEntry& file : pack.manifest.files) {
     std::vector<std::string_view>& pieces = pack.pieces.emplace_back();
     for (const RuntimeChunk& chunk : file.chunks) {
-      if (chunk.packed_size > data.size()) throw RuntimePackError("the book's runtime is cut short");
+      if (chunk.packed_size > data.size())
+        throw RuntimePackError("the book's runtime is cut short");
       pieces.push_back(data.substr(0, chunk.packed_size));
       data.remove_prefix(chunk.packed_size);
     }

@@ -29,6 +29,7 @@ struct RuntimePack {
 RuntimePack ReadRuntimePack(std::string_view section);
 
 // The section's bytes for a manifest and the packed pieces in its order.
-std::string WriteRuntimePack(const std::string& manifest_text, const std::vector<std::string>& pieces);
+std::string WriteRuntimePack(const std::string& manifest_text,
+                             const std::vector<std::string>& pieces);
 
 }  // namespace ebook

@@ -76,9 +76,9 @@ TEST_F(BookHandover, TheRuntimesViewerRefusesAnyFileButABookOfItsRuntime) {
   const int other = Open(other_book_);
   const int plain = Open(runtime_ + "/" + kRuntimeManifestFile);
   const int folder = ::open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY);
-  for (const std::string& value : {std::to_string(other), std::to_string(plain),
-                                  std::to_string(folder), std::string("999"), std::string("3x"),
-                                  std::string("-1")}) {
+  for (const std::string& value :
+       {std::to_string(other), std::to_string(plain), std::to_string(folder), std::string("999"),
+        std::string("3x"), std::string("-1")}) {
     ::setenv("EBOOK_BOOK_FD", value.c_str(), 1);
     EXPECT_THROW(TakeBookFromLauncher(runtime_), RuntimePackError) << value;
   }

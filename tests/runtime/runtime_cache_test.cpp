@@ -1,12 +1,12 @@
 // The reader's cache of runtimes: made whole or not at all, used only while it is intact and the
 // reader's own, made again otherwise, and shared safely by starts at the same time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,10 +37,11 @@ bool AnotherProcessRunsFromForTest(const std::string& folder) {
 
 class RuntimeCache : public ::testing::Test {
  protected:
-  RuntimeCache() : section_(testing_support::MakePackSection(SampleFiles())),
-                   pack_(ReadRuntimePack(section_)),
-                   cache_(scratch_.path() + "/cache/ebook"),
-                   runtime_(cache_ + "/" + RuntimeFolderName(pack_.hash)) {}
+  RuntimeCache()
+      : section_(testing_support::MakePackSection(SampleFiles())),
+        pack_(ReadRuntimePack(section_)),
+        cache_(scratch_.path() + "/cache/ebook"),
+        runtime_(cache_ + "/" + RuntimeFolderName(pack_.hash)) {}
 
   // Every file as the pack has it, with its mode.
   void ExpectRuntimeWhole() {
@@ -102,13 +103,16 @@ TEST_F(RuntimeCache, AFolderThatIsNotExactlyThePacksIsMadeAgain) {
   } cases[] = {
       {"a file altered in place",
        [](const std::string& r) {
-         std::fstream file(r + "/lib/libsample.so.1", std::ios::in | std::ios::out | std::ios::binary);
+         std::fstream file(r + "/lib/libsample.so.1",
+                           std::ios::in | std::ios::out | std::ios::binary);
          file.seekp(5000);
          file.put('!');
        }},
-      {"a file cut short", [](const std::string& r) { fs::resize_file(r + "/lib/libsample.so.1", 10); }},
+      {"a file cut short",
+       [](const std::string& r) { fs::resize_file(r + "/lib/libsample.so.1", 10); }},
       {"a file missing", [](const std::string& r) { fs::remove(r + "/qt.conf"); }},
-      {"a library added", [](const std::string& r) { WriteWholeFile(r + "/lib/libX11.so.6", "x"); }},
+      {"a library added",
+       [](const std::string& r) { WriteWholeFile(r + "/lib/libX11.so.6", "x"); }},
       {"a file become a link",
        [](const std::string& r) {
          fs::remove(r + "/qt.conf");
@@ -239,11 +243,13 @@ TEST_F(RuntimeCache, AFullDiskSaysSoAndLeavesNoHalfRuntime) {
   if (child == 0) {
     ::close(report[0]);
     std::string result = "unavailable";
-    if (::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
       fs::create_directories(scratch_.path() + "/small");
       if (::mount("tmpfs", (scratch_.path() + "/small").c_str(), "tmpfs", 0, "size=4m") == 0) {
         const std::string cache = scratch_.path() + "/small/ebook";
-        result = testing_support::ThrownMessage<RuntimeCacheError>([&] { EnsureRuntime(pack_, cache); });
+        result =
+            testing_support::ThrownMessage<RuntimeCacheError>([&] { EnsureRuntime(pack_, cache); });
         for (const auto& entry : fs::directory_iterator(cache)) {
           const std::string name = entry.path().filename().string();
           if (name.find(".lock") == std::string::npos) result += "\nleft: " + name;

@@ -37,7 +37,8 @@ TEST(Sha256, PiecesOfAnySizeGiveTheWholeDigest) {
   const std::string bytes = NoiseBytes(1000, 7);
   for (const size_t step : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 999u}) {
     Sha256 hash;
-    for (size_t at = 0; at < bytes.size(); at += step) hash.update(std::string_view(bytes).substr(at, step));
+    for (size_t at = 0; at < bytes.size(); at += step)
+      hash.update(std::string_view(bytes).substr(at, step));
     EXPECT_EQ(HexDigits(hash.finish()), Sha256Hex(bytes)) << step;
   }
 }
@@ -104,7 +105,8 @@ TEST(RuntimeManifest, RefusesWhatCouldLeaveTheFolderOrBreakItsBounds) {
       {"a dot part", "ebook-runtime 1\nfile 644 1 lib/./a\n" + one, "leaves the folder"},
       {"a control byte", "ebook-runtime 1\nfile 644 1 a\tb\n" + one, "leaves the folder"},
       {"a name twice", "ebook-runtime 1\nfile 644 1 a\n" + one + "file 644 1 a\n" + one, "twice"},
-      {"a file where a folder is", "ebook-runtime 1\nfile 644 1 lib\n" + one + "file 644 1 lib/a\n" + one,
+      {"a file where a folder is",
+       "ebook-runtime 1\nfile 644 1 lib\n" + one + "file 644 1 lib/a\n" + one,
        "where a folder must be"},
       {"a mode other than two", "ebook-runtime 1\nfile 4755 1 a\n" + one, "unknown mode"},
       {"pieces short of the size", "ebook-runtime 1\nfile 644 2 a\n" + one, "missing pieces"},

@@ -17,9 +17,10 @@ std::string MakePackSection(const std::vector<PackFile>& files) {
   static std::vector<std::pair<std::vector<PackFile>, std::string>> made;
   for (const auto& [inputs, section] : made) {
     if (inputs.size() == files.size() &&
-        std::equal(inputs.begin(), inputs.end(), files.begin(), [](const PackFile& a, const PackFile& b) {
-          return a.name == b.name && a.content == b.content && a.executable == b.executable;
-        }))
+        std::equal(
+            inputs.begin(), inputs.end(), files.begin(), [](const PackFile& a, const PackFile& b) {
+              return a.name == b.name && a.content == b.content && a.executable == b.executable;
+            }))
       return section;
   }
   RuntimeManifest manifest;

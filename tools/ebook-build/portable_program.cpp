@@ -39,8 +39,8 @@ bool ReadPart(const std::string& path, uint64_t offset, uint64_t size, std::stri
   bytes.resize(size);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(file.get(), bytes.data() + done, size - done,
-                              static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(file.get(), bytes.data() + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
