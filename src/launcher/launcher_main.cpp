@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -65,6 +66,17 @@ void ChoosePlatform() {
   ebook::ReplaceForViewer("QT_QPA_PLATFORM", "xcb");
 }
 
+// The runtime's MIME database comes after the reader's data folders (the XDG default when none
+// are set): pages get their types on a desktop without shared-mime-info too, and the reader's
+// own database wins where there is one. Qt reads the folders again while the viewer runs, so
+// this one change stays for the viewer's programs too; it only adds a folder at the end.
+void AddRuntimeData(const std::string& runtime) {
+  const char* reader = std::getenv("XDG_DATA_DIRS");
+  const std::string folders =
+      (reader != nullptr && *reader != '\0') ? reader : "/usr/local/share:/usr/share";
+  ::setenv("XDG_DATA_DIRS", (folders + ":" + runtime + "/share").c_str(), 1);
+}
+
 uint64_t RuntimeMegabytes(const ebook::RuntimePack& pack) {
   uint64_t bytes = 0;
   for (const ebook::RuntimeEntry& file : pack.manifest.files) bytes += file.size;
@@ -104,6 +116,7 @@ int RunBook(char** argv) {
   ebook::ReplaceForViewer("QT_PLUGIN_PATH", nullptr);
   ebook::ReplaceForViewer("QT_QPA_PLATFORM_PLUGIN_PATH", nullptr);
   ChoosePlatform();
+  AddRuntimeData(runtime.folder);
   const std::string viewer = runtime.folder + "/" + ebook::kRuntimeViewerName;
   ::execv(viewer.c_str(), argv);
   const int error = errno;

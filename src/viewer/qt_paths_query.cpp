@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QString>
 
 namespace ebook {
@@ -27,6 +28,9 @@ bool AnswerQtPathsQuery() {
   PrintPath(kQtPathsLibexec, QLibraryInfo::LibraryExecutablesPath);
   PrintPath(kQtPathsData, QLibraryInfo::DataPath);
   PrintPath(kQtPathsTranslations, QLibraryInfo::TranslationsPath);
+  const QByteArray mime_cache =
+      QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime/mime.cache").toLocal8Bit();
+  std::printf("%s=%s\n", kQtPathsMimeCache, mime_cache.constData());
   std::fflush(stdout);
   return true;
 }

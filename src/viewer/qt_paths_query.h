@@ -4,13 +4,15 @@
 
 namespace ebook {
 
-// Set to 1, the viewer prints `plugins=`, `libexec=`, `data=` and `translations=` lines with
-// those folders on stdout and ends before it starts anything (no display needed).
+// Set to 1, the viewer prints `plugins=`, `libexec=`, `data=`, `translations=` and `mime=` lines
+// with those places on stdout and ends before it starts anything (no display needed).
 inline constexpr const char* kQtPathsVariable = "EBOOK_QT_PATHS";
 inline constexpr const char* kQtPathsPlugins = "plugins";
 inline constexpr const char* kQtPathsLibexec = "libexec";
 inline constexpr const char* kQtPathsData = "data";
 inline constexpr const char* kQtPathsTranslations = "translations";
+// The desktop's MIME database (mime/mime.cache), by which pages get their types; may be empty.
+inline constexpr const char* kQtPathsMimeCache = "mime";
 
 // True when the query was asked for and answered: the program then ends with status 0.
 bool AnswerQtPathsQuery();

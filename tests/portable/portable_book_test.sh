@@ -116,7 +116,9 @@ replace)
 reader-root)
   book=$2 root=$3 work=$4
   rm -rf "$work"
-  "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  # The sample's style sheet gives its pages the background #fdfcf7: it shows only when the
+  # sheet was served with its type, which the runtime's MIME database gives where the root has none.
+  EXPECT_COLOUR=fdfcf7 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 *)
   fail "unknown step $1"

@@ -8,16 +8,16 @@
 set -euo pipefail
 
 # What a reader's desktop is assumed to have, beside minbase (which brings glibc). The point of the
-# root is what is missing: any Qt. Pages get their types from the desktop's MIME database
-# (shared-mime-info); without it the engine takes a page for a download and shows nothing.
+# root is what is missing: any Qt, and what portable books carry for desktops that lack it too:
+# the xcb-util helpers (icccm, image, keysyms, render-util, util) and the MIME database
+# (shared-mime-info, without which the engine would take a page for a download and show nothing).
 packages="xvfb
 libgl1 libegl1 libgbm1 libdrm2 libgl1-mesa-dri
 libx11-6 libx11-xcb1 libxcb1
-libxcb-glx0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0 libxcb-render-util0
-libxcb-render0 libxcb-shape0 libxcb-shm0 libxcb-sync1 libxcb-util1 libxcb-xfixes0 libxcb-xkb1
+libxcb-glx0 libxcb-randr0 libxcb-render0 libxcb-shape0 libxcb-shm0 libxcb-sync1 libxcb-xfixes0
+libxcb-xkb1
 libxext6 libxrender1 libxrandr2 libxcomposite1 libxdamage1 libxfixes3 libxtst6 libxi6
 fontconfig fonts-dejavu-core libfreetype6
-shared-mime-info
 zlib1g libstdc++6"
 suite=bookworm
 mirror=http://deb.debian.org/debian

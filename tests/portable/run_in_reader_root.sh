@@ -91,9 +91,13 @@ start_xvfb() {
 }
 
 # The screenshot must show something: its pixels, decoded with zlib alone, are not all one colour.
+# With EXPECT_COLOUR (six hex digits) set, that colour must be among them too (say the page's own
+# background, which shows only when its style sheet was served with its type).
 check_picture() {
-  python3 - "$1" <<'PY'
+  python3 - "$1" "${EXPECT_COLOUR:-}" <<'PY'
 import struct, sys, zlib
+
+expected = bytes.fromhex(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2] else None
 
 data = open(sys.argv[1], "rb").read()
 if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -145,13 +149,16 @@ for y in range(height):
             row[i] = (row[i] + paeth(left, previous[i], up_left)) & 255
         elif kind != 0:
             sys.exit(f"unknown PNG filter {kind} in row {y}")
-    colours.update(bytes(row[i:i + channels]) for i in range(0, stride, channels))
-    if len(colours) > 1:
+    colours.update(bytes(row[i:i + 3]) for i in range(0, stride, channels))
+    if len(colours) > 1 and (expected is None or expected in colours):
         break
     previous = row
 if len(colours) < 2:
     sys.exit(f"the picture ({width}x{height}) is one flat colour")
-print(f"{width}x{height}, not one flat colour")
+if expected is not None and expected not in colours:
+    sys.exit(f"the picture ({width}x{height}) has no pixel of the colour #{expected.hex()}")
+print(f"{width}x{height}, not one flat colour" +
+      (f", with #{expected.hex()}" if expected is not None else ""))
 PY
 }
 

@@ -60,6 +60,7 @@ constexpr const char* kLocale = "qtwebengine_locales/en-US.pak";
 
 struct QtFolders {
   std::string plugins, libexec, data, translations;
+  std::string mime_cache;  // empty when the desktop has none
 };
 
 bool IsFile(const fs::path& path) {
@@ -132,8 +133,9 @@ QtFolders AskViewerForQtFolders(const std::string& viewer) {
     }
     return found->second;
   };
+  const auto mime = values.find(kQtPathsMimeCache);
   return {folder(kQtPathsPlugins), folder(kQtPathsLibexec), folder(kQtPathsData),
-          folder(kQtPathsTranslations)};
+          folder(kQtPathsTranslations), mime == values.end() ? std::string() : mime->second};
 }
 
 struct LddRequest {
@@ -291,6 +293,21 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   runtime.Copy(std::string("translations/") + kLocale,
                RequiredFile(fs::path(qt.translations) / kLocale, "the web engine's en-US locale"),
                false);
+
+  // The MIME database the viewer types pages by, for desktops without shared-mime-info (the
+  // launcher puts it last in XDG_DATA_DIRS, so the reader's own comes first).
+  // Qt reads the cache and the plain lists beside it (which types exist: "types"); the folders of
+  // one XML file per type hold only descriptions.
+  if (!qt.mime_cache.empty() && IsFile(qt.mime_cache)) {
+    std::vector<fs::path> lists;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(qt.mime_cache).parent_path())) {
+      if (entry.is_regular_file()) lists.push_back(entry.path());
+    }
+    std::sort(lists.begin(), lists.end());
+    for (const fs::path& list : lists)
+      runtime.Copy("share/mime/" + list.filename().string(), RealFile(list), false);
+  }
 
   std::vector<LddRequest> programs = {{viewer, false}, {helper.string(), false}, {launcher, true}};
   for (const PluginChoice& choice : kPlugins) {
