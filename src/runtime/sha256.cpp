@@ -1,6 +1,12 @@
 #include "runtime/sha256.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 namespace ebook {
 
@@ -26,7 +32,9 @@ Sha256::Sha256()
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
-void Sha256::compress(const uint8_t* block) {
+namespace {
+
+void CompressBlock(std::array<uint32_t, 8>& state_, const uint8_t* block) {
   uint32_t w[64];
   for (int i = 0; i < 16; ++i) {
     w[i] = (uint32_t{block[4 * i]} << 24) | (uint32_t{block[4 * i + 1]} << 16) |
@@ -65,6 +73,82 @@ void Sha256::compress(const uint8_t* block) {
   state_[7] += h;
 }
 
+#if defined(__x86_64__)
+// The processor's SHA extensions: about ten times the plain code, which matters when a runtime of
+// a few hundred megabytes is checked.
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressBlocksWithShaExtensions(
+    std::array<uint32_t, 8>& state, const uint8_t* data, size_t count) {
+  const __m128i byte_order = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i cdab =
+      _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
+  __m128i efgh =
+      _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; count > 0; --count, data += 64) {
+    const __m128i abef_before = abef;
+    const __m128i cdgh_before = cdgh;
+    __m128i words[4];
+    for (int i = 0; i < 16; ++i) {
+      __m128i& group = words[i % 4];
+      if (i < 4) {
+        group = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)),
+                                 byte_order);
+      } else {
+        // W[i..i+3] from the four groups before it, which `words` holds in turn.
+        const __m128i& minus1 = words[(i + 3) % 4];
+        const __m128i& minus2 = words[(i + 2) % 4];
+        const __m128i& minus3 = words[(i + 1) % 4];
+        const __m128i partial =
+            _mm_add_epi32(_mm_sha256msg1_epu32(group, minus3), _mm_alignr_epi8(minus1, minus2, 4));
+        group = _mm_sha256msg2_epu32(partial, minus1);
+      }
+      __m128i message = _mm_add_epi32(
+          group, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[4 * i])));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+      message = _mm_shuffle_epi32(message, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+    }
+    abef = _mm_add_epi32(abef, abef_before);
+    cdgh = _mm_add_epi32(cdgh, cdgh_before);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool HasShaExtensions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool ssse3 = (c >> 9) & 1;
+  const bool sse41 = (c >> 19) & 1;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return ssse3 && sse41 && ((b >> 29) & 1);
+}
+#endif
+
+}  // namespace
+
+bool Sha256::UsesProcessorExtensions() {
+#if defined(__x86_64__)
+  static const bool has = HasShaExtensions() && std::getenv("EBOOK_PLAIN_SHA256") == nullptr;
+  return has;
+#else
+  return false;
+#endif
+}
+
+void Sha256::compress(const uint8_t* blocks, size_t count) {
+#if defined(__x86_64__)
+  if (UsesProcessorExtensions()) {
+    CompressBlocksWithShaExtensions(state_, blocks, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, blocks += 64) CompressBlock(state_, blocks);
+}
+
 void Sha256::update(std::string_view bytes) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t left = bytes.size();
@@ -76,10 +160,12 @@ void Sha256::update(std::string_view bytes) {
     data += take;
     left -= take;
     if (buffered_ < buffer_.size()) return;
-    compress(buffer_.data());
+    compress(buffer_.data(), 1);
     buffered_ = 0;
   }
-  for (; left >= 64; data += 64, left -= 64) compress(data);
+  compress(data, left / 64);
+  data += left / 64 * 64;
+  left %= 64;
   std::memcpy(buffer_.data(), data, left);
   buffered_ = left;
 }

@@ -16,8 +16,12 @@ class Sha256 {
   // The digest; the object is spent afterwards.
   std::array<uint8_t, 32> finish();
 
+  // Whether the processor's SHA extensions do the work (EBOOK_PLAIN_SHA256 set: never, so that
+  // the tests check both ways).
+  static bool UsesProcessorExtensions();
+
  private:
-  void compress(const uint8_t* block);
+  void compress(const uint8_t* blocks, size_t count);
 
   std::array<uint32_t, 8> state_;
   std::array<uint8_t, 64> buffer_{};
