@@ -88,12 +88,21 @@ started=$(date +%s)
 echo "$root: making the reader's root with debootstrap ($suite, $arch, minbase) ..."
 # debootstrap mounts /proc and /sys in the root while it works: in a namespace of its own they go
 # with it, even when it is killed.
-if ! unshare --mount --propagation private \
-  debootstrap --variant=minbase --arch="$arch" --include="${package_list// /,}" \
-  "$suite" "$new" "$mirror" >"$root.debootstrap.log" 2>&1; then
+bootstrap() {
+  unshare --mount --propagation private \
+    debootstrap --variant=minbase --arch="$arch" --include="${package_list// /,}" \
+    "$suite" "$new" "$mirror" >"$root.debootstrap.log" 2>&1
+}
+# A download that fails half way is tried once more; one that fails again is the network's fault,
+# not the book's, and the test is skipped saying so.
+if ! bootstrap && ! { remove_root "$new" && bootstrap; }; then
   tail -n 30 "$root.debootstrap.log" >&2
   if [ -f "$new/debootstrap/debootstrap.log" ]; then
     tail -n 30 "$new/debootstrap/debootstrap.log" >&2
+  fi
+  if grep -qiE "couldn't download|failed getting|temporary failure|connection (refused|timed out)" \
+    "$root.debootstrap.log" "$new/debootstrap/debootstrap.log" 2>/dev/null; then
+    skip "debootstrap could not download from $mirror twice (log: $root.debootstrap.log)"
   fi
   fail "debootstrap did not make the root (log: $root.debootstrap.log)"
 fi
