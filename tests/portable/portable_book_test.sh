@@ -26,7 +26,9 @@ start() {
 # The one runtime folder in a cache, with its inode.
 runtime_of() {
   local folders=("$1"/ebook/runtime-*[0-9a-f])
-  [ ${#folders[@]} -eq 1 ] && [ -d "${folders[0]}" ] || fail "not one runtime in $1: ${folders[*]}"
+  if [ ${#folders[@]} -ne 1 ] || [ ! -d "${folders[0]}" ]; then
+    fail "not one runtime in $1: ${folders[*]}"
+  fi
   echo "${folders[0]}"
 }
 

@@ -66,6 +66,8 @@ if ! command -v debootstrap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 debootstrap \
     >/dev/null 2>&1 || skip "no debootstrap, and apt-get could not install it"
 fi
+unshare --mount --propagation private true 2>/dev/null ||
+  skip "this machine lets no process have mounts of its own (a container without the right?)"
 wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$suite/Release" 2>/dev/null ||
   skip "Debian's archive ($mirror) is not reachable from this machine"
 

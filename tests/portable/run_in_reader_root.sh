@@ -30,6 +30,8 @@ later_timeout=60
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || fail "runs must be a whole number above 0, not $runs"
 
 if [ "${EBOOK_IN_READER_NAMESPACE:-}" != 1 ]; then
+  unshare --mount --pid --fork true 2>/dev/null ||
+    skip "this machine lets no process have mounts and processes of its own"
   # Every mount below lives in a mount namespace of this run alone, and every process in a PID
   # namespace that dies with it: if this script dies, nothing stays mounted or running on the host.
   exec unshare --mount --propagation private --pid --fork --kill-child \
