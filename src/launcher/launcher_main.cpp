@@ -14,6 +14,7 @@
 #include "launcher/desktop_message.h"
 #include "launcher/first_start_progress.h"
 #include "platform/file_mapping.h"
+#include "platform/os_files.h"
 #include "runtime/book_handover.h"
 #include "runtime/elf_section.h"
 #include "runtime/reader_environment.h"
@@ -23,13 +24,6 @@
 namespace {
 
 constexpr char kEngineHelperName[] = "QtWebEngineProcess";
-
-std::string OwnPath() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  return std::string(path, static_cast<size_t>(n));
-}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -77,13 +71,7 @@ void AddRuntimeData(const std::string& runtime) {
   ::setenv("XDG_DATA_DIRS", (folders + ":" + runtime + "/share").c_str(), 1);
 }
 
-uint64_t RuntimeMegabytes(const ebook::RuntimePack& pack) {
-  uint64_t bytes = 0;
-  for (const ebook::RuntimeEntry& file : pack.manifest.files) bytes += file.size;
-  return bytes >> 20;
-}
-
-int RunBook(char** argv) {
+int RunBook(const std::string& own_path, char** argv) {
   const auto own = ebook::FileMapping::Map("/proc/self/exe");
   if (!own)
     throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
@@ -96,12 +84,12 @@ int RunBook(char** argv) {
   const ebook::RuntimePack pack = ebook::ReadRuntimePack(*section);
   const std::string cache = ebook::RuntimeCacheFolder();
   ebook::FirstStartProgress progress;
-  const std::string book_name = OwnPath().substr(OwnPath().rfind('/') + 1);
+  const std::string book_name = own_path.substr(own_path.rfind('/') + 1);
   const ebook::RuntimeReady runtime = ebook::EnsureRuntime(pack, cache, [&] {
     progress.Show(book_name, "Preparing " + book_name +
                                  " for its first start: unpacking its viewer (" +
-                                 std::to_string(RuntimeMegabytes(pack)) + " MB) into " + cache +
-                                 ". Later starts take a moment only.");
+                                 std::to_string(ebook::RuntimeBytes(pack.manifest) >> 20) +
+                                 " MB) into " + cache + ". Later starts take a moment only.");
   });
   progress.Close();
 
@@ -141,10 +129,10 @@ bool IsEngineHelper(const std::string& own_path) {
 }  // namespace
 
 int main(int, char** argv) {
-  const std::string own_path = OwnPath();
+  const std::string own_path = ebook::OwnExecutablePath();
   if (IsEngineHelper(own_path)) return RunEngineHelper(own_path, argv);
   try {
-    return RunBook(argv);
+    return RunBook(own_path, argv);
   } catch (const std::exception& error) {
     ebook::ShowLauncherError(error.what());
     return 1;

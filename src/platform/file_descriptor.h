@@ -7,13 +7,17 @@ namespace ebook {
 
 class FileDescriptor {
  public:
+  FileDescriptor() : fd_(-1) {}
   explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~FileDescriptor() { reset(); }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
+  // Closes the one held (if any) and holds `fd` instead.
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   // Closes it now, for callers that must know whether the close succeeded (a written file).
   bool close() {
     const int fd = fd_;

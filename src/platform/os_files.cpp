@@ -1,6 +1,7 @@
 #include "os_files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/file_descriptor.h"
 
@@ -40,19 +42,37 @@ std::string OwnExecutableFolder() {
 }
 
 
+bool ReadAt(int fd, char* out, size_t size, uint64_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // the file shrank or cannot be read
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int WriteAt(int fd, std::string_view bytes, uint64_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return false;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::string content(static_cast<size_t>(info.st_size), '\0');
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::read(file.get(), content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // the file shrank or cannot be read
-    done += static_cast<size_t>(n);
-  }
+  if (!ReadAt(file.get(), content.data(), content.size(), 0)) return false;
   bytes = std::move(content);
   return true;
 }
@@ -64,14 +84,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mo
 int WriteWholeFileError(const std::string& path, std::string_view bytes, unsigned mode) {
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (file.get() < 0) return errno;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    done += static_cast<size_t>(n);
-  }
+  if (const int error = WriteAt(file.get(), bytes, 0); error != 0) return error;
   return file.close() ? 0 : errno;
 }
 
@@ -80,6 +93,35 @@ std::string SystemTempPath() {
   std::string path = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+std::string UserCacheHome() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return cache;
+  const char* home = std::getenv("HOME");
+  std::string home_folder = (home != nullptr && home[0] == '/') ? home : "";
+  if (home_folder.empty()) {
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+      home_folder = found->pw_dir;
+  }
+  if (home_folder.empty()) return {};
+  while (home_folder.size() > 1 && home_folder.back() == '/') home_folder.pop_back();
+  return home_folder + "/.cache";
+}
+
+int CreateFolders(const std::string& path, unsigned mode, std::string* failed) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
+      if (failed != nullptr) *failed = part;
+      return errno;
+    }
+    if (slash == std::string::npos) return 0;
+  }
 }
 
 FolderCreation CreateFolder(const std::string& path, bool owner_only) {

@@ -2,6 +2,7 @@
 // The operating system's file services the archive layer needs, without Qt: the program's own
 // file, the temporary folder, whole-file reads and writes, folder trees.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,13 +29,25 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mo
 // The same, with the errno of the failure (0 when all was written).
 int WriteWholeFileError(const std::string& path, std::string_view bytes, unsigned mode = 0666);
 
+// Reads exactly `size` bytes at `offset` of the open file; false when it ends sooner or fails.
+bool ReadAt(int fd, char* out, size_t size, uint64_t offset);
+// Writes all of `bytes` at `offset`; 0, or the errno of the failure (EIO for a write of none).
+int WriteAt(int fd, std::string_view bytes, uint64_t offset);
+
 // $TMPDIR when set, otherwise /tmp; no trailing "/".
 std::string SystemTempPath();
+
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, otherwise
+// <home>/.cache with the home folder from $HOME or the user database; empty when none is known.
+std::string UserCacheHome();
 
 enum class FolderCreation { kCreated, kExists, kFailed };
 // Creates one folder, failing rather than reusing one that exists; `owner_only` makes it readable
 // and writable by the user alone.
 FolderCreation CreateFolder(const std::string& path, bool owner_only);
+// Makes every missing folder of the absolute `path` with `mode`; 0, or the errno of the first
+// folder that could not be made (with the failing folder in `failed` when given).
+int CreateFolders(const std::string& path, unsigned mode, std::string* failed = nullptr);
 
 bool IsFolder(const std::string& path);
 bool PathExists(const std::string& path);

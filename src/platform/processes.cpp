@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
+#include <functional>
 
 namespace ebook {
 
@@ -94,24 +94,48 @@ int RemoveFile(const std::string& path) {
 
 namespace {
 
+// Whether `matches` holds for the /proc folder ("/proc/<pid>") of a process other than this one,
+// among those this user may see.
+bool AnyOtherProcess(const std::function<bool(const std::string&)>& matches) {
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return false;
+  const std::string own = std::to_string(::getpid());
+  bool found = false;
+  while (const dirent* entry = ::readdir(processes)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name == own)
+      continue;
+    if (matches("/proc/" + name)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(processes);
+  return found;
+}
+
+// The path of the program a process runs; empty for one that ended meanwhile or that we may not
+// look into.
+std::string ProgramOf(const std::string& process) {
+  char program[4096];
+  const ssize_t length = ::readlink((process + "/exe").c_str(), program, sizeof program - 1);
+  return length > 0 ? std::string(program, static_cast<size_t>(length)) : std::string();
+}
+
 // A portable book runs as a viewer in a runtime folder (".../runtime-<hash>/ebook") that holds
 // the book file open; only such processes have their descriptors looked at.
 bool RunsPortableBook(const std::string& process, const struct stat& book) {
-  char program[4096];
-  const ssize_t length = ::readlink((process + "/exe").c_str(), program, sizeof program - 1);
-  if (length <= 0) return false;
-  const std::string path(program, static_cast<size_t>(length));
+  const std::string path = ProgramOf(process);
   const size_t slash = path.rfind('/');
-  const size_t parent = slash == std::string::npos || slash == 0 ? std::string::npos
-                                                                 : path.rfind('/', slash - 1);
+  const size_t parent =
+      slash == std::string::npos || slash == 0 ? std::string::npos : path.rfind('/', slash - 1);
   if (parent == std::string::npos || path.compare(parent + 1, 8, "runtime-") != 0) return false;
   DIR* descriptors = ::opendir((process + "/fd").c_str());
   if (descriptors == nullptr) return false;
   bool holds = false;
   while (const dirent* entry = ::readdir(descriptors)) {
     struct stat file {};
-    if (entry->d_name[0] == '.' ||
-        ::stat((process + "/fd/" + entry->d_name).c_str(), &file) != 0)
+    if (entry->d_name[0] == '.' || ::stat((process + "/fd/" + entry->d_name).c_str(), &file) != 0)
       continue;
     if (file.st_dev == book.st_dev && file.st_ino == book.st_ino) {
       holds = true;
@@ -127,49 +151,20 @@ bool RunsPortableBook(const std::string& process, const struct stat& book) {
 bool IsRunByAnotherProcess(const std::string& path) {
   struct stat target {};
   if (::stat(path.c_str(), &target) != 0) return false;
-  DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return false;
-  const std::string own = std::to_string(::getpid());
-  bool running = false;
-  while (const dirent* entry = ::readdir(processes)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (name == own) continue;
+  return AnyOtherProcess([&](const std::string& process) {
     // A process that ended meanwhile, or one we may not look into, has no link to follow.
     struct stat program {};
-    const std::string link = "/proc/" + name + "/exe";
-    if (::stat(link.c_str(), &program) != 0) continue;
-    if ((program.st_dev == target.st_dev && program.st_ino == target.st_ino) ||
-        RunsPortableBook("/proc/" + name, target)) {
-      running = true;
-      break;
-    }
-  }
-  ::closedir(processes);
-  return running;
+    if (::stat((process + "/exe").c_str(), &program) != 0) return false;
+    return (program.st_dev == target.st_dev && program.st_ino == target.st_ino) ||
+           RunsPortableBook(process, target);
+  });
 }
 
 bool AnotherProcessRunsFrom(const std::string& folder) {
-  DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return false;
-  const std::string own = std::to_string(::getpid());
   const std::string prefix = folder + "/";
-  bool running = false;
-  while (const dirent* entry = ::readdir(processes)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name == own)
-      continue;
-    char program[4096];
-    const ssize_t length =
-        ::readlink(("/proc/" + name + "/exe").c_str(), program, sizeof program - 1);
-    if (length > 0 && std::string_view(program, static_cast<size_t>(length)).substr(0, prefix.size()) ==
-                          prefix) {
-      running = true;
-      break;
-    }
-  }
-  ::closedir(processes);
-  return running;
+  return AnyOtherProcess([&](const std::string& process) {
+    return ProgramOf(process).compare(0, prefix.size(), prefix) == 0;
+  });
 }
 
 bool IsReadOnly(const std::string& path) {

@@ -1,7 +1,6 @@
 #include "runtime/runtime_cache.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -19,6 +18,7 @@
 
 #include "platform/file_descriptor.h"
 #include "platform/folder_at.h"
+#include "platform/os_files.h"
 #include "platform/processes.h"
 #include "runtime/parallel_tasks.h"
 #include "runtime/sha256.h"
@@ -57,14 +57,7 @@ bool ReadOwnFile(int folder_fd, const char* name, std::string& text) {
       !IsOurs(info) || static_cast<uint64_t>(info.st_size) > kMaxMetadataBytes)
     return false;
   text.assign(static_cast<size_t>(info.st_size), '\0');
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::read(file.get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return ReadAt(file.get(), text.data(), text.size(), 0);
 }
 
 // 0 or the errno of the failure.
@@ -72,13 +65,7 @@ int WriteNewFile(int folder_fd, const char* name, std::string_view bytes, mode_t
   FileDescriptor file(
       ::openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (file.get() < 0) return errno;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<size_t>(n);
-  }
+  if (const int error = WriteAt(file.get(), bytes, 0); error != 0) return error;
   if (::fdatasync(file.get()) != 0) return errno;
   return file.close() ? 0 : errno;
 }
@@ -143,15 +130,9 @@ bool MatchesHashes(int folder_fd, const RuntimeEntry& file) {
   uint64_t offset = 0;
   for (const RuntimeChunk& chunk : file.chunks) {
     buffer.resize(chunk.raw_size);
-    size_t done = 0;
-    while (done < buffer.size()) {
-      const ssize_t n = ::pread(input.get(), buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    if (Sha256Hex(buffer) != chunk.sha256) return false;
+    if (!ReadAt(input.get(), buffer.data(), buffer.size(), offset) ||
+        Sha256Hex(buffer) != chunk.sha256)
+      return false;
     offset += chunk.raw_size;
   }
   return true;
@@ -371,16 +352,11 @@ bool UnpackInto(int fd, const RuntimePack& pack, UnpackFailure& failure) {
       failure.set("cannot write " + file.name, errno);
       return false;
     }
-    size_t done = 0;
-    while (done < chunk.raw_size) {
-      const ssize_t n = ::pwrite(out.get(), raw.get() + done, chunk.raw_size - done,
-                                 static_cast<off_t>(task.offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failure.set("cannot write " + file.name, n < 0 ? errno : EIO);
-        return false;
-      }
-      done += static_cast<size_t>(n);
+    if (const int error =
+            WriteAt(out.get(), std::string_view(raw.get(), chunk.raw_size), task.offset);
+        error != 0) {
+      failure.set("cannot write " + file.name, error);
+      return false;
     }
     // On the disk before the folder gets its name: after a crash a runtime is whole or absent.
     if (--*pieces_left[task.file] == 0 && ::fdatasync(out.get()) != 0) {
@@ -415,15 +391,9 @@ bool WriteRecords(int fd, const RuntimePack& pack, UnpackFailure& failure) {
   return true;
 }
 
-uint64_t RuntimeBytes(const RuntimePack& pack) {
-  uint64_t total = 0;
-  for (const RuntimeEntry& file : pack.manifest.files) total += file.size;
-  return total;
-}
-
 [[noreturn]] void FailUnpack(const std::string& cache_folder, const RuntimePack& pack,
                              const UnpackFailure& failure) {
-  std::string text = "The book's runtime (" + std::to_string(RuntimeBytes(pack) >> 20) +
+  std::string text = "The book's runtime (" + std::to_string(RuntimeBytes(pack.manifest) >> 20) +
                      " MB) could not be unpacked into " + cache_folder + ": " + failure.what();
   if (failure.error() != 0) text += " (" + ErrorText(failure.error()) + ")";
   text += ".";
@@ -441,15 +411,12 @@ uint64_t RuntimeBytes(const RuntimePack& pack) {
 
 // Makes each missing folder of `path` with mode 0700; the last must then be this user's folder.
 int OpenCacheFolder(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-      throw RuntimeCacheError("The folder " + part + " for the book's runtime cannot be made (" +
-                              ErrorText(errno) +
-                              "). Start the book with XDG_CACHE_HOME set to a folder that you "
-                              "can write to.");
-    if (slash == std::string::npos) break;
-  }
+  std::string failed;
+  if (const int error = CreateFolders(path, 0700, &failed); error != 0)
+    throw RuntimeCacheError("The folder " + failed + " for the book's runtime cannot be made (" +
+                            ErrorText(error) +
+                            "). Start the book with XDG_CACHE_HOME set to a folder that you "
+                            "can write to.");
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || !IsOurs(info) || (info.st_mode & 022) != 0) {
@@ -465,24 +432,12 @@ int OpenCacheFolder(const std::string& path) {
 }  // namespace
 
 std::string RuntimeCacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/ebook";
-  const char* home = std::getenv("HOME");
-  std::string home_folder = (home != nullptr && home[0] == '/') ? home : "";
-  if (home_folder.empty()) {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/')
-      home_folder = found->pw_dir;
-  }
-  if (home_folder.empty())
+  const std::string cache = UserCacheHome();
+  if (cache.empty())
     throw RuntimeCacheError(
         "Neither XDG_CACHE_HOME nor a home folder is known, so the book's runtime has no place "
         "to be unpacked. Start the book with XDG_CACHE_HOME set to a folder of yours.");
-  while (home_folder.size() > 1 && home_folder.back() == '/') home_folder.pop_back();
-  return home_folder + "/.cache/ebook";
+  return cache + "/ebook";
 }
 
 std::string RuntimeFolderName(const std::string& hash) {

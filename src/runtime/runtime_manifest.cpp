@@ -74,6 +74,12 @@ std::string WriteManifest(const RuntimeManifest& manifest) {
   return text;
 }
 
+uint64_t RuntimeBytes(const RuntimeManifest& manifest) {
+  uint64_t total = 0;
+  for (const RuntimeEntry& file : manifest.files) total += file.size;
+  return total;
+}
+
 RuntimeManifest ParseManifest(std::string_view text) {
   RuntimeManifest manifest;
   std::set<std::string, std::less<>> names;

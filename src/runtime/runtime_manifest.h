@@ -41,6 +41,8 @@ struct RuntimeManifest {
 };
 
 std::string WriteManifest(const RuntimeManifest& manifest);
+// The bytes of all its files, unpacked.
+uint64_t RuntimeBytes(const RuntimeManifest& manifest);
 // Throws RuntimePackError naming the first line that breaks a rule.
 RuntimeManifest ParseManifest(std::string_view text);
 

@@ -73,10 +73,9 @@ void CheckRuntime(const std::string& book, const ArchiveImage& image, std::ostre
       diagnostics.error(book, "the book's runtime is damaged: " + *problem);
       return;
     }
-    uint64_t bytes = 0;
-    for (const RuntimeEntry& file : pack.manifest.files) bytes += file.size;
     out << book << ": portable, runtime " << pack.hash.substr(0, 16) << " of "
-        << pack.manifest.files.size() << " files, " << (bytes >> 20) << " MB, ok\n";
+        << pack.manifest.files.size() << " files, " << (RuntimeBytes(pack.manifest) >> 20)
+        << " MB, ok\n";
   } catch (const RuntimePackError& error) {
     diagnostics.error(book, std::string("the book's runtime cannot be read: ") + error.what());
   }

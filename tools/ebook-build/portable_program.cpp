@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -33,19 +32,10 @@ struct PieceJob {
 };
 
 // Reads `size` bytes at `offset` of `path`; false when the file is shorter or unreadable.
-bool ReadPart(const std::string& path, uint64_t offset, uint64_t size, std::string& bytes) {
+bool ReadSourcePart(const std::string& path, uint64_t offset, uint64_t size, std::string& bytes) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return false;
   bytes.resize(size);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n =
-        ::pread(file.get(), bytes.data() + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return file.get() >= 0 && ReadAt(file.get(), bytes.data(), size, offset);
 }
 
 uint64_t FileSize(const std::string& path) {
@@ -82,13 +72,6 @@ void StoreCachedPiece(const std::string& folder, const std::string& raw_hash,
     ::unlink(temporary.c_str());
 }
 
-void MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    ::mkdir(path.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) break;
-  }
-}
-
 }  // namespace
 
 std::string LauncherBesideViewer(const std::string& viewer) {
@@ -98,11 +81,8 @@ std::string LauncherBesideViewer(const std::string& viewer) {
 }
 
 std::string PackedPieceCacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/ebook-build/pieces";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/ebook-build/pieces";
-  return {};
+  const std::string cache = UserCacheHome();
+  return cache.empty() ? cache : cache + "/ebook-build/pieces";
 }
 
 bool MakePortableProgram(const std::string& viewer, const std::string& launcher,
@@ -115,7 +95,8 @@ bool MakePortableProgram(const std::string& viewer, const std::string& launcher,
       return false;
     }
     const std::vector<RuntimeFile> files = GatherRuntimeFiles(viewer, launcher);
-    if (!piece_cache.empty()) MakeFolders(piece_cache);
+    // A cache that cannot be made only costs the next build its time.
+    if (!piece_cache.empty()) CreateFolders(piece_cache, 0700);
 
     RuntimeManifest manifest;
     std::vector<PieceJob> jobs;
@@ -130,9 +111,9 @@ bool MakePortableProgram(const std::string& viewer, const std::string& launcher,
         jobs.push_back({i, offset, size});
         entry.chunks.push_back({size, 0, {}});
       }
-      summary.raw_bytes += entry.size;
       manifest.files.push_back(std::move(entry));
     }
+    summary.raw_bytes = RuntimeBytes(manifest);
 
     // Each job packs one piece (or finds it packed); the pieces keep the manifest's order.
     std::vector<std::string> pieces(jobs.size());
@@ -148,7 +129,7 @@ bool MakePortableProgram(const std::string& viewer, const std::string& launcher,
       std::string raw;
       if (file.source.empty()) {
         raw = file.content.substr(job.offset, job.size);
-      } else if (!ReadPart(file.source, job.offset, job.size, raw)) {
+      } else if (!ReadSourcePart(file.source, job.offset, job.size, raw)) {
         const std::lock_guard<std::mutex> hold(mutex);
         failure = "cannot read " + file.source + " for the runtime";
         return false;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "ebook-build/runtime_gather_error.h"
+#include "platform/file_descriptor.h"
 
 extern char** environ;
 
@@ -19,32 +20,15 @@ namespace ebook {
 
 namespace {
 
-// Closes the descriptor when it leaves scope, unless it was closed before.
-class Descriptor {
- public:
-  Descriptor() = default;
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int& get() { return fd_; }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // Both ends close on exec: other threads start programs too, and a child that inherited this
 // pipe's write end would hold our reader open past this program's end.
-void MakePipe(Descriptor& read_end, Descriptor& write_end) {
+void MakePipe(FileDescriptor& read_end, FileDescriptor& write_end) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     throw RuntimeGatherError(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
-  read_end.get() = fds[0];
-  write_end.get() = fds[1];
+  read_end.reset(fds[0]);
+  write_end.reset(fds[1]);
 }
 
 std::vector<std::string> ChildEnvironment(const ProgramEnvironment& environment) {
@@ -114,7 +98,7 @@ bool WaitForExitUntil(pid_t child, std::chrono::steady_clock::time_point deadlin
 }
 
 // Reads both pipes to their ends; false when the time ran out first.
-bool ReadUntilClosed(Descriptor& out_fd, Descriptor& err_fd, ProgramOutput& output,
+bool ReadUntilClosed(FileDescriptor& out_fd, FileDescriptor& err_fd, ProgramOutput& output,
                      std::chrono::steady_clock::time_point deadline) {
   char buffer[65536];
   while (out_fd.get() >= 0 || err_fd.get() >= 0) {
@@ -125,7 +109,7 @@ bool ReadUntilClosed(Descriptor& out_fd, Descriptor& err_fd, ProgramOutput& outp
     const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) throw RuntimeGatherError(std::string("poll failed: ") + std::strerror(errno));
-    Descriptor* descriptors[2] = {&out_fd, &err_fd};
+    FileDescriptor* descriptors[2] = {&out_fd, &err_fd};
     std::string* texts[2] = {&output.out, &output.err};
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -133,7 +117,7 @@ bool ReadUntilClosed(Descriptor& out_fd, Descriptor& err_fd, ProgramOutput& outp
       if (got > 0) {
         texts[i]->append(buffer, static_cast<size_t>(got));
       } else if (got == 0 || errno != EINTR) {
-        descriptors[i]->Close();
+        descriptors[i]->reset();
       }
     }
   }
@@ -146,7 +130,7 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
                          const ProgramEnvironment& environment, std::chrono::milliseconds limit) {
   if (argv.empty()) throw RuntimeGatherError("no program to run");
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  Descriptor out_read, out_write, err_read, err_write;
+  FileDescriptor out_read, out_write, err_read, err_write;
   MakePipe(out_read, out_write);
   MakePipe(err_read, err_write);
   SpawnActions actions;
@@ -164,8 +148,8 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
   if (failure != 0) {
     throw RuntimeGatherError("cannot run " + argv[0] + ": " + std::strerror(failure));
   }
-  out_write.Close();
-  err_write.Close();
+  out_write.reset();
+  err_write.reset();
 
   ProgramOutput output;
   bool ended = false;

@@ -1,7 +1,6 @@
 #include "ebook-build/runtime_files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -9,11 +8,11 @@
 #include <map>
 #include <set>
 #include <system_error>
-#include <thread>
 
 #include "ebook-build/desktop_libraries.h"
 #include "ebook-build/ldd_lines.h"
 #include "ebook-build/program_output.h"
+#include "runtime/parallel_tasks.h"
 #include "viewer/qt_paths_query.h"
 
 namespace ebook {
@@ -80,21 +79,14 @@ template <typename Result>
 std::vector<Result> InParallel(size_t count, const std::function<Result(size_t)>& task) {
   std::vector<Result> results(count);
   std::vector<std::exception_ptr> failures(count);
-  std::atomic<size_t> next{0};
-  const auto work = [&] {
-    for (size_t at = next++; at < count; at = next++) {
-      try {
-        results[at] = task(at);
-      } catch (...) {
-        failures[at] = std::current_exception();
-      }
+  RunTasks(count, [&](size_t at) {
+    try {
+      results[at] = task(at);
+    } catch (...) {
+      failures[at] = std::current_exception();
     }
-  };
-  const size_t threads = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::jthread> workers;
-  for (size_t i = 1; i < threads; ++i) workers.emplace_back(work);
-  work();
-  workers.clear();
+    return true;  // every task runs: the first failure by index is the one reported
+  });
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
