@@ -4,6 +4,8 @@
 #   portable_book_test.sh here <book> <work folder>
 #   portable_book_test.sh replace <book> <lean book> <work folder>
 #   portable_book_test.sh reader-root <book> <root folder> <work folder>
+#   portable_book_test.sh reader-root-without-gl <book> <root folder> <work folder>
+#   portable_book_test.sh without-gl <lean book> <work folder>
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -121,6 +123,41 @@ reader-root)
   # The sample's style sheet gives its pages the background #fdfcf7: it shows only when the
   # sheet was served with its type, which the runtime's MIME database gives where the root has none.
   EXPECT_COLOUR=fdfcf7 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  ;;
+reader-root-without-gl)
+  # No Mesa DRI driver for the book: no OpenGL context can be made, and the page shows all the
+  # same, drawn in software, styled.
+  book=$2 root=$3 work=$4
+  rm -rf "$work"
+  WITHOUT_DRI=1 EXPECT_STDERR='^ebook: no OpenGL context can be made .* drawn in software$' \
+    EXPECT_COLOUR=fdfcf7 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 1
+  ;;
+without-gl)
+  # A lean book on this machine's X server, with Mesa pointed at a folder without drivers.
+  book=$2 work=$3
+  command -v Xvfb >/dev/null || { echo "SKIPPED: no Xvfb on this machine"; exit 77; }
+  rm -rf "$work" && mkdir -p "$work"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start: $(tail -n 5 "$work/xvfb.txt")"
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb gave no display within 10 s"
+  status=0
+  DISPLAY=:$(tr -d '\n' <"$work/display") LIBGL_DRIVERS_PATH=$work/no-drivers \
+    XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache EBOOK_STARTUP_PROBE=1 \
+    EBOOK_SCREENSHOT=$work/shot.png QT_LOGGING_RULES="qt.webenginecontext.debug=false" \
+    timeout 120 "$book" 2>"$work/stderr.txt" || status=$?
+  [ "$status" -eq 0 ] || fail "the book ended with $status: $(tail -n 20 "$work/stderr.txt")"
+  grep -q 'first page complete after' "$work/stderr.txt" ||
+    fail "no first page: $(tail -n 20 "$work/stderr.txt")"
+  grep -Eq '^ebook: no OpenGL context can be made .* drawn in software$' "$work/stderr.txt" ||
+    fail "the book did not say it draws in software: $(grep '^ebook:' "$work/stderr.txt")"
+  picture=$(python3 "$here/check_picture.py" "$work/shot.png" fdfcf7) || fail "screenshot: $picture"
+  echo "without OpenGL, drawn in software: $picture"
   ;;
 *)
   fail "unknown step $1"
