@@ -46,8 +46,9 @@ build)
   "$builder" verify "$book" >/dev/null || fail "ebook-build verify refuses the portable book"
   "$builder" list "$book" | grep -q 'XSE1.KUVE' || fail "ebook-build list shows no settings"
   # A byte changed inside its runtime: verify names the damaged file, and a first start says the
-  # runtime is damaged, leaving nothing in the cache.
+  # book is damaged, leaving nothing in the cache.
   damaged=$book.damaged
+  damaged_name=$(basename "$damaged")
   cp "$book" "$damaged"
   printf '\x5a' | dd of="$damaged" bs=1 seek=40000000 conv=notrunc status=none
   if "$builder" verify "$damaged" >"$damaged.verify" 2>&1; then
@@ -60,10 +61,28 @@ build)
     2>"$damaged.start"; then
     fail "a book whose runtime is damaged started"
   fi
-  grep -q "could not be unpacked into .*: the book's runtime is damaged" "$damaged.start" ||
-    fail "the damaged book's start: $(cat "$damaged.start")"
+  grep -q "^ebook: $damaged_name is damaged or incomplete (part of the viewer it carries: .*, piece [0-9]* of [0-9]*). Download or copy it again.$" \
+    "$damaged.start" || fail "the damaged book's start: $(cat "$damaged.start")"
+  grep -q "^For the book's author: that piece does not unpack to the bytes its SHA-256 names" \
+    "$damaged.start" || fail "the damaged book's start gives no detail: $(cat "$damaged.start")"
   [ -z "$(find "$damaged.cache/ebook" -mindepth 1 -not -name '*.lock')" ] ||
     fail "a damaged runtime left files in the cache: $(ls -A "$damaged.cache/ebook")"
+  # Cut short, as a broken download is, inside its runtime and inside its pages: it says so and
+  # unpacks nothing.
+  size=$(stat -c %s "$book")
+  for cut in $((size / 2)) $((size - 1000)); do
+    head -c "$cut" "$book" >"$damaged" && chmod +x "$damaged"
+    rm -rf "$damaged.cache"
+    if QT_QPA_PLATFORM=offscreen XDG_CACHE_HOME=$damaged.cache timeout 120 "$damaged" \
+      2>"$damaged.start"; then
+      fail "a book cut short at byte $cut of $size started"
+    fi
+    grep -q "^ebook: $damaged_name is damaged or incomplete (it ends after [0-9]* MB, inside .*). Download or copy it again.$" \
+      "$damaged.start" || fail "the book cut short at byte $cut: $(cat "$damaged.start")"
+    [ ! -e "$damaged.cache/ebook" ] || [ -z "$(find "$damaged.cache/ebook" -mindepth 1 -not -name '*.lock')" ] ||
+      fail "a book cut short unpacked into the cache: $(ls -A "$damaged.cache/ebook")"
+    echo "cut short at byte $cut of $size: $(head -n 1 "$damaged.start")"
+  done
   rm -rf "$damaged" "$damaged".*
   # Its lean twin, for the steps that compare or replace.
   "$builder" build "$folder" -o "$book.lean" >/dev/null
