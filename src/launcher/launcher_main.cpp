@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "launcher/desktop_message.h"
 #include "launcher/dialog_environment.h"
@@ -19,6 +20,7 @@
 #include "runtime/book_handover.h"
 #include "runtime/damaged_book.h"
 #include "runtime/elf_section.h"
+#include "runtime/host_libraries.h"
 #include "runtime/reader_environment.h"
 #include "runtime/runtime_cache.h"
 #include "runtime/runtime_pack.h"
@@ -86,6 +88,13 @@ int RunBook(const std::string& own_path, char** argv) {
   // A book cut short or changed on the way says so before anything is unpacked.
   const ebook::RuntimePack pack = ebook::ReadBookRuntime(own->bytes());
   ebook::CheckArchiveEnds(own->bytes(), ebook::ElfSectionTableEnd(own->bytes()));
+  // What the book takes from the desktop is there, before disk space is spent on it.
+  if (const auto missing = ebook::MissingDisplayText(
+          std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM")))
+    throw ebook::DesktopLacksError(*missing);
+  const std::vector<std::string> missing =
+      ebook::MissingLibraries(ebook::HostLibrariesOf(pack), "", ebook::ElfMachine(own->bytes()));
+  if (!missing.empty()) throw ebook::DesktopLacksError(ebook::MissingLibrariesText(missing));
   const std::string cache = ebook::RuntimeCacheFolder();
   ebook::FirstStartProgress progress;
   const ebook::RuntimeReady runtime = ebook::EnsureRuntime(pack, cache, [&] {

@@ -5,6 +5,7 @@
 #   portable_book_test.sh replace <book> <lean book> <work folder>
 #   portable_book_test.sh reader-root <book> <root folder> <work folder>
 #   portable_book_test.sh reader-root-without-gl <book> <root folder> <work folder>
+#   portable_book_test.sh reader-root-without-library <book> <root folder> <work folder>
 #   portable_book_test.sh without-gl <lean book> <work folder>
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -150,6 +151,16 @@ reader-root-without-gl)
   rm -rf "$work"
   WITHOUT_DRI=1 EXPECT_STDERR='^ebook: no OpenGL context can be made .* drawn in software$' \
     EXPECT_COLOUR=fdfcf7 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 1
+  ;;
+reader-root-without-library)
+  # Without libXcomposite (its package not installed), the book names the library and the
+  # packages to install, in its box and on stderr, and unpacks nothing; twice, as the second
+  # start finds nothing unpacked either.
+  book=$2 root=$3 work=$4
+  rm -rf "$work"
+  HIDE_LIBRARY=libXcomposite.so.1 \
+    EXPECT_REFUSAL='This book needs the X11 library libXcomposite, which this system does not have: install the package libxcomposite1 \(Debian, Ubuntu\) or libXcomposite \(Fedora\)\.' \
+    "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 without-gl)
   # A lean book on this machine's X server, with Mesa pointed at a folder without drivers.

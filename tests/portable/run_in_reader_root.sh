@@ -4,7 +4,10 @@
 #   run_in_reader_root.sh <root folder> <book file> <output folder> [runs]
 # With WITHOUT_DRI=1 the book sees no Mesa DRI driver (an empty folder covers the root's, as in a
 # desktop without them: no OpenGL); the X server keeps its own. With EXPECT_STDERR set, each run's
-# stderr must hold a line matching that extended regular expression.
+# stderr must hold a line matching that extended regular expression. With HIDE_LIBRARY=<soname>
+# the book finds that library of the root empty, as where its package is not installed. With
+# EXPECT_REFUSAL set (an extended regular expression), each run must instead end with an error
+# whose text matches it, on stderr and in the box a stand-in xmessage records, and unpack nothing.
 # The reader's cache is emptied before the first run only: run 1 is a first start, the others are
 # later starts. Each run's screenshot (shot-<run>.png) and stderr (stderr-<run>.txt) are copied to
 # the output folder. Exits 77 with one "SKIPPED: ..." line when not root.
@@ -113,16 +116,56 @@ for run in $(seq 1 "$runs"); do
     [ -d "$dri" ] || fail "the reader's root has no DRI drivers to hide ($dri)"
     mount -t tmpfs -o mode=0755,ro no-dri "$dri"
   fi
+  hidden=
+  if [ -n "${HIDE_LIBRARY:-}" ]; then
+    hidden=$(realpath -e "$root/usr/lib/x86_64-linux-gnu/$HIDE_LIBRARY") ||
+      fail "the reader's root has no $HIDE_LIBRARY to hide"
+    mount --bind /dev/null "$hidden"
+  fi
+  path=/usr/bin:/bin
+  box=/tmp/box-$run.txt
+  if [ -n "${EXPECT_REFUSAL:-}" ]; then
+    # The root has no box program of its own: this one writes down what it would show.
+    mount -t tmpfs -o mode=0755 box-program "$root/usr/local/bin"
+    printf '#!/bin/sh\ncat >%s\n' "$box" >"$root/usr/local/bin/xmessage"
+    chmod 0755 "$root/usr/local/bin/xmessage"
+    path=/usr/local/bin:$path
+  fi
   shot=$home/shot-$run.png
   started=$(date +%s%N)
   status=0
   timeout -k 5 "$limit" chroot --userspec="$uid:$gid" "$root" \
-    env -i HOME="$home" USER="$reader" PATH=/usr/bin:/bin DISPLAY="$display" \
+    env -i HOME="$home" USER="$reader" PATH="$path" DISPLAY="$display" \
     QTWEBENGINE_DISABLE_SANDBOX=1 EBOOK_STARTUP_PROBE=1 EBOOK_SCREENSHOT="$shot" LANG=C.UTF-8 \
     "$home/$name" </dev/null >"$out/stdout-$run.txt" 2>"$out/stderr-$run.txt" || status=$?
   elapsed=$((($(date +%s%N) - started) / 1000000))
   if [ "${WITHOUT_DRI:-}" = 1 ]; then umount "$dri"; fi
+  if [ -n "$hidden" ]; then umount "$hidden"; fi
   stop_xvfb
+  if [ -n "${EXPECT_REFUSAL:-}" ]; then
+    problem=
+    unpacked=$(find "$root$home/.cache/ebook" -mindepth 1 -maxdepth 1 -name 'runtime-*' \
+      -not -name '*.lock' 2>/dev/null || true)
+    if [ -f "$root$box" ]; then cp "$root$box" "$out/box-$run.txt"; fi
+    umount "$root/usr/local/bin"
+    if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
+      problem="it was not refused (exit status $status)"
+    elif ! grep -Eq "^ebook: ($EXPECT_REFUSAL)" "$out/stderr-$run.txt"; then
+      problem="its stderr does not say: $EXPECT_REFUSAL"
+    elif [ ! -f "$out/box-$run.txt" ] || ! grep -Eq "$EXPECT_REFUSAL" <(tr '\n' ' ' <"$out/box-$run.txt"); then
+      problem="its box does not say: $EXPECT_REFUSAL"
+    elif [ -n "$unpacked" ]; then
+      problem="it unpacked its runtime all the same: $unpacked"
+    fi
+    if [ -n "$problem" ]; then
+      echo "run $run FAILED: $problem; its stderr ($out/stderr-$run.txt) ends:" >&2
+      tail -n 20 "$out/stderr-$run.txt" >&2
+      failures=$((failures + 1))
+    else
+      echo "run $run refused, as expected, unpacking nothing: $(grep -m1 '^ebook: ' "$out/stderr-$run.txt")"
+    fi
+    continue
+  fi
   probe=$(grep -m1 '^ebook: first page complete after ' "$out/stderr-$run.txt" || true)
   echo "run $run ($([ "$run" -eq 1 ] && echo first || echo later) start): $elapsed ms wall," \
     "exit status $status: ${probe:-no first page reported}"
@@ -154,5 +197,10 @@ for run in $(seq 1 "$runs"); do
     failures=$((failures + 1))
   fi
 done
+if [ -n "${EXPECT_REFUSAL:-}" ]; then
+  [ "$failures" -eq 0 ] || fail "$failures of $runs runs of $name were not refused as expected"
+  echo "$name was refused, as expected, in all $runs runs"
+  exit 0
+fi
 [ "$failures" -eq 0 ] || fail "$failures of $runs runs of $name did not show their first page"
 echo "$name showed its first page in all $runs runs"

@@ -177,12 +177,16 @@ TEST_F(LauncherBoxes, WhenNoOtherBoxCanStartXmessageShowsTheTextWrapped) {
   }
 }
 
-TEST_F(LauncherBoxes, WithoutADisplayOnlyStderrSpeaks) {
+TEST_F(LauncherBoxes, WithoutADisplayOnlyStderrSpeaksAndNothingIsUnpacked) {
   AddProgram("zenity", 0);
   AddProgram("xmessage", 0);
   const std::string errors = Start(book_, false);
-  EXPECT_NE(errors.find("ebook: The book's viewer "), std::string::npos) << errors;
+  EXPECT_NE(errors.find("ebook: This book shows its pages in a window, and there is no desktop "
+                        "here to show it in"),
+            std::string::npos)
+      << errors;
   EXPECT_EQ(Log(), "");
+  EXPECT_FALSE(RuntimeUnpacked());
 }
 
 TEST_F(LauncherBoxes, ABookCutShortSaysSoInItsBoxAndUnpacksNothing) {
