@@ -13,20 +13,17 @@ namespace ebook {
 
 namespace {
 
-// The application made the shared context the engine draws with; one that was refused is not
-// valid. Some drivers give a context that cannot be made current: that is tried too.
+// The application made the context the engine shares with the widgets; one that was refused
+// is not valid. A driver may give one that cannot be made current: that is tried too, on it
+// (a context of its own would cost a second driver start).
 bool OpenGlWorks() {
   QOpenGLContext* shared = QOpenGLContext::globalShareContext();
   if (shared == nullptr || !shared->isValid()) return false;
   QOffscreenSurface surface;
   surface.setFormat(shared->format());
   surface.create();
-  if (!surface.isValid()) return false;
-  QOpenGLContext context;
-  context.setFormat(shared->format());
-  context.setShareContext(shared);
-  if (!context.create() || !context.makeCurrent(&surface)) return false;
-  context.doneCurrent();
+  if (!surface.isValid() || !shared->makeCurrent(&surface)) return false;
+  shared->doneCurrent();
   return true;
 }
 
