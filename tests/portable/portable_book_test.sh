@@ -6,6 +6,7 @@
 #   portable_book_test.sh reader-root <book> <root folder> <work folder>
 #   portable_book_test.sh reader-root-without-gl <book> <root folder> <work folder>
 #   portable_book_test.sh reader-root-without-library <book> <root folder> <work folder>
+#   portable_book_test.sh reader-root-noexec-cache <book> <root folder> <work folder>
 #   portable_book_test.sh without-gl <lean book> <work folder>
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -160,6 +161,14 @@ reader-root-without-library)
   rm -rf "$work"
   HIDE_LIBRARY=libXcomposite.so.1 \
     EXPECT_REFUSAL='This book needs the X11 library libXcomposite, which this system does not have: install the package libxcomposite1 \(Debian, Ubuntu\) or libXcomposite \(Fedora\)\.' \
+    "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  ;;
+reader-root-noexec-cache)
+  # A cache folder on a file system mounted noexec: the book says so, in its box too (run with
+  # the reader's own environment), and unpacks nothing there, at the second start either.
+  book=$2 root=$3 work=$4
+  rm -rf "$work"
+  NOEXEC_CACHE=1 EXPECT_REFUSAL='Programs may not run from the folder /home/reader/.cache/ebook \(its file system is mounted noexec\)' \
     "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 without-gl)

@@ -8,6 +8,7 @@
 # the book finds that library of the root empty, as where its package is not installed. With
 # EXPECT_REFUSAL set (an extended regular expression), each run must instead end with an error
 # whose text matches it, on stderr and in the box a stand-in xmessage records, and unpack nothing.
+# With NOEXEC_CACHE=1 the reader's cache folder is a file system mounted noexec.
 # The reader's cache is emptied before the first run only: run 1 is a first start, the others are
 # later starts. Each run's screenshot (shot-<run>.png) and stderr (stderr-<run>.txt) are copied to
 # the output folder. Exits 77 with one "SKIPPED: ..." line when not root.
@@ -73,6 +74,10 @@ name=$(basename "$book")
 rm -rf "${root:?}$home/.cache" "${root:?}$home/.config" "${root:?}$home/$name" \
   "${root:?}$home"/shot-*.png
 install -o "$uid" -g "$gid" -m 0755 "$book" "$root$home/$name"
+if [ "${NOEXEC_CACHE:-}" = 1 ]; then
+  install -d -o "$uid" -g "$gid" -m 0700 "$root$home/.cache"
+  mount -t tmpfs -o "noexec,nosuid,nodev,mode=0700,uid=$uid,gid=$gid" noexec-cache "$root$home/.cache"
+fi
 
 xvfb=
 stop_xvfb() {
