@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-extern char** environ;
+#include "launcher/dialog_environment.h"
 
 namespace ebook {
 
@@ -32,7 +32,8 @@ void FirstStartProgress::Show(const std::string& title, const std::string& text)
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t child = -1;
-  const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), DialogEnvironment());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_ends[0]);
   if (spawned != 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // While a first start unpacks the runtime (seconds on a small machine), a window of the desktop's
-// zenity says what is happening; without zenity or a display, nothing is shown.
+// zenity says what is happening (run as the reader's desktop runs it: dialog_environment.h);
+// without zenity or a display, nothing is shown.
 
 #include <sys/types.h>
 

@@ -10,13 +10,17 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "launcher/desktop_message.h"
+#include "launcher/dialog_environment.h"
 #include "launcher/first_start_progress.h"
 #include "platform/file_mapping.h"
 #include "platform/os_files.h"
 #include "runtime/book_handover.h"
+#include "runtime/damaged_book.h"
 #include "runtime/elf_section.h"
+#include "runtime/host_libraries.h"
 #include "runtime/reader_environment.h"
 #include "runtime/runtime_cache.h"
 #include "runtime/runtime_pack.h"
@@ -71,20 +75,28 @@ void AddRuntimeData(const std::string& runtime) {
   ::setenv("XDG_DATA_DIRS", (folders + ":" + runtime + "/share").c_str(), 1);
 }
 
+std::string FileName(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
 int RunBook(const std::string& own_path, char** argv) {
+  const std::string book_name = FileName(own_path);
   const auto own = ebook::FileMapping::Map("/proc/self/exe");
   if (!own)
     throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
                                    std::strerror(errno) + ").");
-  const auto section = ebook::FindElfSection(own->bytes(), ebook::kRuntimeSectionName);
-  if (!section)
-    throw ebook::RuntimeCacheError(
-        "This program carries no runtime: it is the launcher that ebook-build puts in front of "
-        "portable books, and runs only as part of one.");
-  const ebook::RuntimePack pack = ebook::ReadRuntimePack(*section);
+  // A book cut short or changed on the way says so before anything is unpacked.
+  const ebook::RuntimePack pack = ebook::ReadBookRuntime(own->bytes());
+  ebook::CheckArchiveEnds(own->bytes(), ebook::ElfSectionTableEnd(own->bytes()));
+  // What the book takes from the desktop is there, before disk space is spent on it.
+  if (const auto missing = ebook::MissingDisplayText(
+          std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM")))
+    throw ebook::DesktopLacksError(*missing);
+  const std::vector<std::string> missing =
+      ebook::MissingLibraries(ebook::HostLibrariesOf(pack), "", ebook::ElfMachine(own->bytes()));
+  if (!missing.empty()) throw ebook::DesktopLacksError(ebook::MissingLibrariesText(missing));
   const std::string cache = ebook::RuntimeCacheFolder();
   ebook::FirstStartProgress progress;
-  const std::string book_name = own_path.substr(own_path.rfind('/') + 1);
   const ebook::RuntimeReady runtime = ebook::EnsureRuntime(pack, cache, [&] {
     progress.Show(book_name, "Preparing " + book_name +
                                  " for its first start: unpacking its viewer (" +
@@ -129,10 +141,14 @@ bool IsEngineHelper(const std::string& own_path) {
 }  // namespace
 
 int main(int, char** argv) {
+  ebook::KeepReaderEnvironmentForDialogs();
   const std::string own_path = ebook::OwnExecutablePath();
   if (IsEngineHelper(own_path)) return RunEngineHelper(own_path, argv);
   try {
     return RunBook(own_path, argv);
+  } catch (const ebook::DamagedBookError& damage) {
+    ebook::ShowLauncherError(ebook::DamagedBookText(FileName(own_path), damage));
+    return 1;
   } catch (const std::exception& error) {
     ebook::ShowLauncherError(error.what());
     return 1;

@@ -86,6 +86,13 @@ std::optional<std::string_view> FindElfSection(std::string_view file, std::strin
   return std::nullopt;
 }
 
+uint64_t ElfSectionTableEnd(std::string_view file) {
+  if (!IsElf64LittleEndian(file)) return 0;
+  const uint64_t offset = Read(file, 40, 8);
+  const uint64_t bytes = Read(file, 58, 2) * Read(file, 60, 2);
+  return offset > UINT64_MAX - bytes ? UINT64_MAX : offset + bytes;
+}
+
 std::string AppendElfSection(std::string_view elf, std::string_view name,
                              std::string_view content) {
   const auto table = ReadSectionTable(elf);

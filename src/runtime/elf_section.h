@@ -17,4 +17,9 @@ std::string AppendElfSection(std::string_view elf, std::string_view name, std::s
 // the file is not ELF64 or has no such section.
 std::optional<std::string_view> FindElfSection(std::string_view file, std::string_view name);
 
+// Where the section header table that the ELF64 file's header names ends, which may lie past the
+// file's end when the file was cut short; 0 when the file is not ELF64. In a file made by
+// AppendElfSection nothing of the image lies after it.
+uint64_t ElfSectionTableEnd(std::string_view file);
+
 }  // namespace ebook

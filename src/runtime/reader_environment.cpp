@@ -1,5 +1,6 @@
 #include "runtime/reader_environment.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -40,6 +41,31 @@ void RestoreReaderEnvironment() {
       ::unsetenv(name);
     ::unsetenv(record_name.c_str());
   }
+}
+
+std::vector<std::string> ReaderEnvironment(const char* const* current) {
+  const std::string prefix = RecordName("");
+  std::vector<std::string> kept;
+  std::vector<std::string> records;
+  for (const char* const* entry = current; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    (text.rfind(prefix, 0) == 0 ? records : kept).push_back(text);
+  }
+  for (const char* name : kReplaced) {
+    const std::string record_start = RecordName(name) + "=";
+    const auto record = std::find_if(records.begin(), records.end(), [&](const std::string& r) {
+      return r.rfind(record_start, 0) == 0;
+    });
+    if (record == records.end()) continue;
+    const std::string start = std::string(name) + "=";
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const std::string& e) { return e.rfind(start, 0) == 0; }),
+               kept.end());
+    // "=" and the value when the reader had one, nothing when not.
+    const std::string value = record->substr(record_start.size());
+    if (!value.empty() && value[0] == '=') kept.push_back(start + value.substr(1));
+  }
+  return kept;
 }
 
 }  // namespace ebook

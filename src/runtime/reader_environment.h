@@ -5,6 +5,9 @@
 // value it replaces as EBOOK_READER_<NAME>: "=" and the value when the reader had one, empty when
 // not; the viewer puts them back once Qt has read its own.
 
+#include <string>
+#include <vector>
+
 namespace ebook {
 
 // Sets `name` to `value` (unsets it for null) and records the reader's value first. Only the
@@ -13,5 +16,9 @@ void ReplaceForViewer(const char* name, const char* value);
 
 // Gives every recorded variable its reader's value again and removes the records.
 void RestoreReaderEnvironment();
+
+// The same for a copy: `current` holds "NAME=value" entries (as `environ` does, ending in null);
+// the result has each recorded variable's reader's value and no records.
+std::vector<std::string> ReaderEnvironment(const char* const* current);
 
 }  // namespace ebook

@@ -20,6 +20,8 @@
 #include "platform/folder_at.h"
 #include "platform/os_files.h"
 #include "platform/processes.h"
+#include "runtime/cache_folder_checks.h"
+#include "runtime/damaged_book.h"
 #include "runtime/parallel_tasks.h"
 #include "runtime/sha256.h"
 #include "runtime/xz_chunk.h"
@@ -274,6 +276,17 @@ class UnpackFailure {
       error_ = error;
     }
   }
+  // The book's own bytes are wrong, not the cache folder.
+  void set_damage(const std::string& what_and_where, const std::string& detail) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (what_.empty()) {
+      what_ = what_and_where;
+      damage_detail_ = detail;
+      damaged_ = true;
+    }
+  }
+  bool damaged() const { return damaged_; }
+  std::string damage_detail() const { return damage_detail_; }
   bool failed() const {
     const std::lock_guard<std::mutex> hold(mutex_);
     return !what_.empty();
@@ -285,6 +298,8 @@ class UnpackFailure {
   mutable std::mutex mutex_;
   std::string what_;
   int error_ = 0;
+  bool damaged_ = false;
+  std::string damage_detail_;
 };
 
 struct PieceTask {
@@ -344,7 +359,10 @@ bool UnpackInto(int fd, const RuntimePack& pack, UnpackFailure& failure) {
     std::unique_ptr<char[]> raw(new char[chunk.raw_size]);
     if (!UnpackChunk(pack.pieces[task.file][task.chunk], raw.get(), chunk.raw_size) ||
         Sha256Hex(std::string_view(raw.get(), chunk.raw_size)) != chunk.sha256) {
-      failure.set("the book's runtime is damaged (" + file.name + ")", 0);
+      failure.set_damage(
+          "part of the viewer it carries: " + file.name + ", piece " +
+              std::to_string(task.chunk + 1) + " of " + std::to_string(file.chunks.size()),
+          "that piece does not unpack to the bytes its SHA-256 names (" + chunk.sha256 + ")");
       return false;
     }
     FileDescriptor out(::openat(fd, file.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -393,6 +411,7 @@ bool WriteRecords(int fd, const RuntimePack& pack, UnpackFailure& failure) {
 
 [[noreturn]] void FailUnpack(const std::string& cache_folder, const RuntimePack& pack,
                              const UnpackFailure& failure) {
+  if (failure.damaged()) throw DamagedBookError(failure.what(), failure.damage_detail());
   std::string text = "The book's runtime (" + std::to_string(RuntimeBytes(pack.manifest) >> 20) +
                      " MB) could not be unpacked into " + cache_folder + ": " + failure.what();
   if (failure.error() != 0) text += " (" + ErrorText(failure.error()) + ")";
@@ -409,7 +428,8 @@ bool WriteRecords(int fd, const RuntimePack& pack, UnpackFailure& failure) {
   throw RuntimeCacheError(text);
 }
 
-// Makes each missing folder of `path` with mode 0700; the last must then be this user's folder.
+// Makes each missing folder of `path` with mode 0700; the last must then be this user's folder,
+// and is made writable by this user alone where it was not.
 int OpenCacheFolder(const std::string& path) {
   std::string failed;
   if (const int error = CreateFolders(path, 0700, &failed); error != 0)
@@ -419,11 +439,20 @@ int OpenCacheFolder(const std::string& path) {
                             "can write to.");
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0 || !IsOurs(info) || (info.st_mode & 022) != 0) {
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !IsOurs(info)) {
     if (fd >= 0) ::close(fd);
     throw RuntimeCacheError("The folder " + path +
-                            " is not a folder of yours that only you can write to, so the "
-                            "book's runtime is not kept there. Start the book with "
+                            " is not a folder of yours, so the book's runtime is not kept there. "
+                            "Start the book with XDG_CACHE_HOME set to a folder of your own.");
+  }
+  // Made by hand (or under another umask) open to others: only its owner may write in it.
+  if ((info.st_mode & 022) != 0 && ::fchmod(fd, info.st_mode & 07755) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw RuntimeCacheError("The folder " + path +
+                            " is open to other users and cannot be made private (" +
+                            ErrorText(error) +
+                            "), so the book's runtime is not kept there. Start the book with "
                             "XDG_CACHE_HOME set to a folder of your own.");
   }
   return fd;
@@ -481,6 +510,11 @@ RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_fol
                               ErrorText(errno) + "). Remove it, then start the book again.");
     RemoveEntryAt(cache.get(), aside);
   }
+
+  const std::string probe = ".new-" + ShortHash(pack.hash) + "-probe-" + std::to_string(::getpid());
+  if (const auto refusal =
+          CacheFolderRefusal(cache.get(), cache_folder, RuntimeBytes(pack.manifest), probe))
+    throw RuntimeCacheError(*refusal);
 
   if (unpacking) unpacking();
   std::string temporary = cache_folder + "/.new-" + ShortHash(pack.hash) + "-XXXXXX";

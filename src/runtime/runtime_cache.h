@@ -40,14 +40,15 @@ struct RuntimeReady {
   bool unpacked = false;  // made by this call
 };
 
-// The pack's runtime folder in `cache_folder` (made with mode 0700 where missing), unpacked from
-// the pack when it is missing or unusable. Starts at the same time wait for each other; an
-// unusable folder is moved aside and removed. Each start records its use on the runtime's lock;
-// after an unpacking, the cache's other runtimes that no start has used for 60 days, and from
-// which no program runs, are removed. Throws RuntimeCacheError, leaving no folder of the
-// runtime's name behind (a full disk included).
-// `unpacking` is called once, just before an unpacking begins (the launcher shows the reader
-// that the first start takes a moment).
+// The pack's runtime folder in `cache_folder` (made with mode 0700 where missing, no longer
+// writable by others where it was), unpacked from the pack when it is missing or unusable, and
+// only into a folder that can take it (cache_folder_checks.h). Starts at the same time wait for
+// each other; an unusable folder is moved aside and removed. Each start records its use on the
+// runtime's lock; after an unpacking, the cache's other runtimes that no start has used for 60
+// days, and from which no program runs, are removed. Throws RuntimeCacheError, leaving no folder of
+// the runtime's name behind (a full disk included), and DamagedBookError when a piece of the pack
+// does not unpack to the bytes its hash names. `unpacking` is called once, just before an unpacking
+// begins (the launcher shows the reader that the first start takes a moment).
 RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder,
                            const std::function<void()>& unpacking = {});
 

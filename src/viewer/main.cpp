@@ -22,6 +22,7 @@
 #include "viewer/first_page_probe.h"
 #include "viewer/qt_paths_query.h"
 #include "viewer/qt_text.h"
+#include "viewer/rendering_choice.h"
 #include "viewer/splash_screen.h"
 #include "viewer/window_screenshot.h"
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Qt has read the launcher's variables; what the viewer starts gets the reader's.
   if (portable) ebook::RestoreReaderEnvironment();
+  // Before the first web view: where OpenGL fails, the window is drawn in software.
+  ebook::ChooseRendering();
   // Closing the main window ends the program, whatever else is still open.
   QApplication::setQuitOnLastWindowClosed(false);
   // What Qt leaves of the command line after taking its own options.

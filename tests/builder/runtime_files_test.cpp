@@ -209,6 +209,16 @@ TEST(RuntimeFiles, FromTheBuiltViewerCarryQtAndLeaveTheDesktopOut) {
             "QtWebEngineProcess");
   EXPECT_TRUE(find("ebook").executable);
   EXPECT_TRUE(find("libexec/QtWebEngineProcess.bin").executable);
+  // What the launcher looks for on the desktop before unpacking: the desktop's libraries that
+  // the viewer, the helper and the X platform need, but not the C library's own.
+  const std::string host = "\n" + find("host-libraries.txt").content;
+  for (const char* soname : {"libX11.so.6", "libxcb.so.1", "libXcomposite.so.1",
+                             "libxcb-render.so.0", "libxcb-shape.so.0", "libfontconfig.so.1"}) {
+    EXPECT_NE(host.find(std::string("\n") + soname + "\n"), std::string::npos) << soname << host;
+  }
+  for (const char* soname : {"libc.so", "libm.so", "ld-linux", "libQt6", "libxkbcommon"}) {
+    EXPECT_EQ(host.find(std::string("\n") + soname), std::string::npos) << soname << host;
+  }
 }
 #endif
 

@@ -4,6 +4,10 @@
 #   portable_book_test.sh here <book> <work folder>
 #   portable_book_test.sh replace <book> <lean book> <work folder>
 #   portable_book_test.sh reader-root <book> <root folder> <work folder>
+#   portable_book_test.sh reader-root-without-gl <book> <root folder> <work folder>
+#   portable_book_test.sh reader-root-without-library <book> <root folder> <work folder>
+#   portable_book_test.sh reader-root-noexec-cache <book> <root folder> <work folder>
+#   portable_book_test.sh without-gl <lean book> <work folder>
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -44,8 +48,9 @@ build)
   "$builder" verify "$book" >/dev/null || fail "ebook-build verify refuses the portable book"
   "$builder" list "$book" | grep -q 'XSE1.KUVE' || fail "ebook-build list shows no settings"
   # A byte changed inside its runtime: verify names the damaged file, and a first start says the
-  # runtime is damaged, leaving nothing in the cache.
+  # book is damaged, leaving nothing in the cache.
   damaged=$book.damaged
+  damaged_name=$(basename "$damaged")
   cp "$book" "$damaged"
   printf '\x5a' | dd of="$damaged" bs=1 seek=40000000 conv=notrunc status=none
   if "$builder" verify "$damaged" >"$damaged.verify" 2>&1; then
@@ -58,10 +63,28 @@ build)
     2>"$damaged.start"; then
     fail "a book whose runtime is damaged started"
   fi
-  grep -q "could not be unpacked into .*: the book's runtime is damaged" "$damaged.start" ||
-    fail "the damaged book's start: $(cat "$damaged.start")"
+  grep -q "^ebook: $damaged_name is damaged or incomplete (part of the viewer it carries: .*, piece [0-9]* of [0-9]*). Download or copy it again.$" \
+    "$damaged.start" || fail "the damaged book's start: $(cat "$damaged.start")"
+  grep -q "^For the book's author: that piece does not unpack to the bytes its SHA-256 names" \
+    "$damaged.start" || fail "the damaged book's start gives no detail: $(cat "$damaged.start")"
   [ -z "$(find "$damaged.cache/ebook" -mindepth 1 -not -name '*.lock')" ] ||
     fail "a damaged runtime left files in the cache: $(ls -A "$damaged.cache/ebook")"
+  # Cut short, as a broken download is, inside its runtime and inside its pages: it says so and
+  # unpacks nothing.
+  size=$(stat -c %s "$book")
+  for cut in $((size / 2)) $((size - 1000)); do
+    head -c "$cut" "$book" >"$damaged" && chmod +x "$damaged"
+    rm -rf "$damaged.cache"
+    if QT_QPA_PLATFORM=offscreen XDG_CACHE_HOME=$damaged.cache timeout 120 "$damaged" \
+      2>"$damaged.start"; then
+      fail "a book cut short at byte $cut of $size started"
+    fi
+    grep -q "^ebook: $damaged_name is damaged or incomplete (it ends after [0-9]* MB, inside .*). Download or copy it again.$" \
+      "$damaged.start" || fail "the book cut short at byte $cut: $(cat "$damaged.start")"
+    [ ! -e "$damaged.cache/ebook" ] || [ -z "$(find "$damaged.cache/ebook" -mindepth 1 -not -name '*.lock')" ] ||
+      fail "a book cut short unpacked into the cache: $(ls -A "$damaged.cache/ebook")"
+    echo "cut short at byte $cut of $size: $(head -n 1 "$damaged.start")"
+  done
   rm -rf "$damaged" "$damaged".*
   # Its lean twin, for the steps that compare or replace.
   "$builder" build "$folder" -o "$book.lean" >/dev/null
@@ -121,6 +144,59 @@ reader-root)
   # The sample's style sheet gives its pages the background #fdfcf7: it shows only when the
   # sheet was served with its type, which the runtime's MIME database gives where the root has none.
   EXPECT_COLOUR=fdfcf7 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  ;;
+reader-root-without-gl)
+  # No Mesa DRI driver for the book: no OpenGL context can be made, and the page shows all the
+  # same, drawn in software, styled.
+  book=$2 root=$3 work=$4
+  rm -rf "$work"
+  WITHOUT_DRI=1 EXPECT_STDERR='^ebook: no OpenGL context can be made .* drawn in software$' \
+    EXPECT_COLOUR=fdfcf7 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 1
+  ;;
+reader-root-without-library)
+  # Without libXcomposite (its package not installed), the book names the library and the
+  # packages to install, in its box and on stderr, and unpacks nothing; twice, as the second
+  # start finds nothing unpacked either.
+  book=$2 root=$3 work=$4
+  rm -rf "$work"
+  HIDE_LIBRARY=libXcomposite.so.1 \
+    EXPECT_REFUSAL='This book needs the X11 library libXcomposite, which this system does not have: install the package libxcomposite1 \(Debian, Ubuntu\) or libXcomposite \(Fedora\)\.' \
+    "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  ;;
+reader-root-noexec-cache)
+  # A cache folder on a file system mounted noexec: the book says so, in its box too (run with
+  # the reader's own environment), and unpacks nothing there, at the second start either.
+  book=$2 root=$3 work=$4
+  rm -rf "$work"
+  NOEXEC_CACHE=1 EXPECT_REFUSAL='Programs may not run from the folder /home/reader/.cache/ebook \(its file system is mounted noexec\)' \
+    "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  ;;
+without-gl)
+  # A lean book on this machine's X server, with Mesa pointed at a folder without drivers.
+  book=$2 work=$3
+  command -v Xvfb >/dev/null || { echo "SKIPPED: no Xvfb on this machine"; exit 77; }
+  rm -rf "$work" && mkdir -p "$work"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start: $(tail -n 5 "$work/xvfb.txt")"
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb gave no display within 10 s"
+  status=0
+  DISPLAY=:$(tr -d '\n' <"$work/display") LIBGL_DRIVERS_PATH=$work/no-drivers \
+    XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache EBOOK_STARTUP_PROBE=1 \
+    EBOOK_SCREENSHOT=$work/shot.png QT_LOGGING_RULES="qt.webenginecontext.debug=false" \
+    timeout 120 "$book" 2>"$work/stderr.txt" || status=$?
+  [ "$status" -eq 0 ] || fail "the book ended with $status: $(tail -n 20 "$work/stderr.txt")"
+  grep -q 'first page complete after' "$work/stderr.txt" ||
+    fail "no first page: $(tail -n 20 "$work/stderr.txt")"
+  grep -Eq '^ebook: no OpenGL context can be made .* drawn in software$' "$work/stderr.txt" ||
+    fail "the book did not say it draws in software: $(grep '^ebook:' "$work/stderr.txt")"
+  picture=$(python3 "$here/check_picture.py" "$work/shot.png" fdfcf7) || fail "screenshot: $picture"
+  echo "without OpenGL, drawn in software: $picture"
   ;;
 *)
   fail "unknown step $1"

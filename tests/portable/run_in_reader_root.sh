@@ -2,11 +2,19 @@
 # Starts a book in the reader's root (made by reader_root.sh) as its unprivileged user, under an
 # Xvfb of its own, and checks that it shows its first page.
 #   run_in_reader_root.sh <root folder> <book file> <output folder> [runs]
+# With WITHOUT_DRI=1 the book sees no Mesa DRI driver (an empty folder covers the root's, as in a
+# desktop without them: no OpenGL); the X server keeps its own. With EXPECT_STDERR set, each run's
+# stderr must hold a line matching that extended regular expression. With HIDE_LIBRARY=<soname>
+# the book finds that library of the root empty, as where its package is not installed. With
+# EXPECT_REFUSAL set (an extended regular expression), each run must instead end with an error
+# whose text matches it, on stderr and in the box a stand-in xmessage records, and unpack nothing.
+# With NOEXEC_CACHE=1 the reader's cache folder is a file system mounted noexec.
 # The reader's cache is emptied before the first run only: run 1 is a first start, the others are
 # later starts. Each run's screenshot (shot-<run>.png) and stderr (stderr-<run>.txt) are copied to
 # the output folder. Exits 77 with one "SKIPPED: ..." line when not root.
 set -euo pipefail
 
+here=$(dirname "$(realpath "$0")")
 fail() { echo "FAILED: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
 
@@ -66,6 +74,10 @@ name=$(basename "$book")
 rm -rf "${root:?}$home/.cache" "${root:?}$home/.config" "${root:?}$home/$name" \
   "${root:?}$home"/shot-*.png
 install -o "$uid" -g "$gid" -m 0755 "$book" "$root$home/$name"
+if [ "${NOEXEC_CACHE:-}" = 1 ]; then
+  install -d -o "$uid" -g "$gid" -m 0700 "$root$home/.cache"
+  mount -t tmpfs -o "noexec,nosuid,nodev,mode=0700,uid=$uid,gid=$gid" noexec-cache "$root$home/.cache"
+fi
 
 xvfb=
 stop_xvfb() {
@@ -92,76 +104,10 @@ start_xvfb() {
   display=:$(tr -d '\n' <"$display_file")
 }
 
-# The screenshot must show something: its pixels, decoded with zlib alone, are not all one colour.
-# With EXPECT_COLOUR (six hex digits) set, that colour must be among them too (say the page's own
-# background, which shows only when its style sheet was served with its type).
+# The screenshot must show something (check_picture.py), with EXPECT_COLOUR among its pixels when
+# set.
 check_picture() {
-  python3 - "$1" "${EXPECT_COLOUR:-}" <<'PY'
-import struct, sys, zlib
-
-expected = bytes.fromhex(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2] else None
-
-data = open(sys.argv[1], "rb").read()
-if data[:8] != b"\x89PNG\r\n\x1a\n":
-    sys.exit("not a PNG file")
-pos, idat, header = 8, [], None
-while pos + 8 <= len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    if len(body) != length:
-        sys.exit("the PNG file ends inside a chunk")
-    if kind == b"IHDR":
-        header = struct.unpack(">IIBBBBB", body)
-    elif kind == b"IDAT":
-        idat.append(body)
-    elif kind == b"IEND":
-        break
-    pos += 12 + length
-if header is None or not idat:
-    sys.exit("the PNG file has no header or no pixels")
-width, height, depth, colour, _, _, interlace = header
-channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour)
-if depth != 8 or channels is None or interlace:
-    sys.exit(f"unexpected PNG kind: depth {depth}, colour type {colour}, interlace {interlace}")
-raw = zlib.decompress(b"".join(idat))
-stride = width * channels
-if len(raw) != height * (stride + 1):
-    sys.exit("the PNG pixels do not fill the picture")
-
-def paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-
-previous = bytearray(stride)
-colours = set()
-for y in range(height):
-    kind = raw[y * (stride + 1)]
-    row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        left = row[i - channels] if i >= channels else 0
-        if kind == 1:
-            row[i] = (row[i] + left) & 255
-        elif kind == 2:
-            row[i] = (row[i] + previous[i]) & 255
-        elif kind == 3:
-            row[i] = (row[i] + ((left + previous[i]) >> 1)) & 255
-        elif kind == 4:
-            up_left = previous[i - channels] if i >= channels else 0
-            row[i] = (row[i] + paeth(left, previous[i], up_left)) & 255
-        elif kind != 0:
-            sys.exit(f"unknown PNG filter {kind} in row {y}")
-    colours.update(bytes(row[i:i + 3]) for i in range(0, stride, channels))
-    if len(colours) > 1 and (expected is None or expected in colours):
-        break
-    previous = row
-if len(colours) < 2:
-    sys.exit(f"the picture ({width}x{height}) is one flat colour")
-if expected is not None and expected not in colours:
-    sys.exit(f"the picture ({width}x{height}) has no pixel of the colour #{expected.hex()}")
-print(f"{width}x{height}, not one flat colour" +
-      (f", with #{expected.hex()}" if expected is not None else ""))
-PY
+  python3 "$here/check_picture.py" "$1" "${EXPECT_COLOUR:-}"
 }
 
 failures=0
@@ -169,15 +115,62 @@ for run in $(seq 1 "$runs"); do
   limit=$later_timeout
   [ "$run" -eq 1 ] && limit=$first_timeout
   start_xvfb "$run"
+  # Xvfb has loaded its driver by now.
+  dri=$root/usr/lib/x86_64-linux-gnu/dri
+  if [ "${WITHOUT_DRI:-}" = 1 ]; then
+    [ -d "$dri" ] || fail "the reader's root has no DRI drivers to hide ($dri)"
+    mount -t tmpfs -o mode=0755,ro no-dri "$dri"
+  fi
+  hidden=
+  if [ -n "${HIDE_LIBRARY:-}" ]; then
+    hidden=$(realpath -e "$root/usr/lib/x86_64-linux-gnu/$HIDE_LIBRARY") ||
+      fail "the reader's root has no $HIDE_LIBRARY to hide"
+    mount --bind /dev/null "$hidden"
+  fi
+  path=/usr/bin:/bin
+  box=/tmp/box-$run.txt
+  if [ -n "${EXPECT_REFUSAL:-}" ]; then
+    # The root has no box program of its own: this one writes down what it would show.
+    mount -t tmpfs -o mode=0755 box-program "$root/usr/local/bin"
+    printf '#!/bin/sh\ncat >%s\n' "$box" >"$root/usr/local/bin/xmessage"
+    chmod 0755 "$root/usr/local/bin/xmessage"
+    path=/usr/local/bin:$path
+  fi
   shot=$home/shot-$run.png
   started=$(date +%s%N)
   status=0
   timeout -k 5 "$limit" chroot --userspec="$uid:$gid" "$root" \
-    env -i HOME="$home" USER="$reader" PATH=/usr/bin:/bin DISPLAY="$display" \
+    env -i HOME="$home" USER="$reader" PATH="$path" DISPLAY="$display" \
     QTWEBENGINE_DISABLE_SANDBOX=1 EBOOK_STARTUP_PROBE=1 EBOOK_SCREENSHOT="$shot" LANG=C.UTF-8 \
     "$home/$name" </dev/null >"$out/stdout-$run.txt" 2>"$out/stderr-$run.txt" || status=$?
   elapsed=$((($(date +%s%N) - started) / 1000000))
+  if [ "${WITHOUT_DRI:-}" = 1 ]; then umount "$dri"; fi
+  if [ -n "$hidden" ]; then umount "$hidden"; fi
   stop_xvfb
+  if [ -n "${EXPECT_REFUSAL:-}" ]; then
+    problem=
+    unpacked=$(find "$root$home/.cache/ebook" -mindepth 1 -maxdepth 1 -name 'runtime-*' \
+      -not -name '*.lock' 2>/dev/null || true)
+    if [ -f "$root$box" ]; then cp "$root$box" "$out/box-$run.txt"; fi
+    umount "$root/usr/local/bin"
+    if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
+      problem="it was not refused (exit status $status)"
+    elif ! grep -Eq "^ebook: ($EXPECT_REFUSAL)" "$out/stderr-$run.txt"; then
+      problem="its stderr does not say: $EXPECT_REFUSAL"
+    elif [ ! -f "$out/box-$run.txt" ] || ! grep -Eq "$EXPECT_REFUSAL" <(tr '\n' ' ' <"$out/box-$run.txt"); then
+      problem="its box does not say: $EXPECT_REFUSAL"
+    elif [ -n "$unpacked" ]; then
+      problem="it unpacked its runtime all the same: $unpacked"
+    fi
+    if [ -n "$problem" ]; then
+      echo "run $run FAILED: $problem; its stderr ($out/stderr-$run.txt) ends:" >&2
+      tail -n 20 "$out/stderr-$run.txt" >&2
+      failures=$((failures + 1))
+    else
+      echo "run $run refused, as expected, unpacking nothing: $(grep -m1 '^ebook: ' "$out/stderr-$run.txt")"
+    fi
+    continue
+  fi
   probe=$(grep -m1 '^ebook: first page complete after ' "$out/stderr-$run.txt" || true)
   echo "run $run ($([ "$run" -eq 1 ] && echo first || echo later) start): $elapsed ms wall," \
     "exit status $status: ${probe:-no first page reported}"
@@ -193,6 +186,8 @@ for run in $(seq 1 "$runs"); do
     problem="its first page has no address: nothing was shown"
   elif [ ! -f "$root$shot" ]; then
     problem="it saved no screenshot"
+  elif [ -n "${EXPECT_STDERR:-}" ] && ! grep -Eq "$EXPECT_STDERR" "$out/stderr-$run.txt"; then
+    problem="its stderr has no line matching: $EXPECT_STDERR"
   fi
   if [ -f "$root$shot" ]; then
     cp "$root$shot" "$out/shot-$run.png"
@@ -207,5 +202,10 @@ for run in $(seq 1 "$runs"); do
     failures=$((failures + 1))
   fi
 done
+if [ -n "${EXPECT_REFUSAL:-}" ]; then
+  [ "$failures" -eq 0 ] || fail "$failures of $runs runs of $name were not refused as expected"
+  echo "$name was refused, as expected, in all $runs runs"
+  exit 0
+fi
 [ "$failures" -eq 0 ] || fail "$failures of $runs runs of $name did not show their first page"
 echo "$name showed its first page in all $runs runs"

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "runtime/reader_environment.h"
 
@@ -34,6 +35,35 @@ TEST(ReaderEnvironment, EachReplacedVariableGetsTheReadersValueBack) {
   EXPECT_EQ(Value("EBOOK_READER_LD_LIBRARY_PATH"), "(unset)");
   ::unsetenv("LD_LIBRARY_PATH");
   ::unsetenv("QT_QPA_PLATFORM");
+}
+
+// The launcher's boxes get the environment the launcher was started with, records applied.
+TEST(ReaderEnvironment, ACopyGetsTheReadersValuesAndLosesTheRecords) {
+  const struct {
+    const char* what;
+    std::vector<const char*> current;
+    std::vector<std::string> reader;
+  } cases[] = {
+      {"nothing replaced",
+       {"HOME=/home/r", "LD_LIBRARY_PATH=/reader/lib"},
+       {"HOME=/home/r", "LD_LIBRARY_PATH=/reader/lib"}},
+      {"a value the reader had",
+       {"LD_LIBRARY_PATH=/cache/runtime/lib", "EBOOK_READER_LD_LIBRARY_PATH==/reader/lib", "A=1"},
+       {"A=1", "LD_LIBRARY_PATH=/reader/lib"}},
+      {"none the reader had",
+       {"LD_LIBRARY_PATH=/cache/runtime/lib",
+        "EBOOK_READER_LD_LIBRARY_PATH=", "QT_QPA_PLATFORM=xcb", "EBOOK_READER_QT_QPA_PLATFORM=="},
+       {"QT_QPA_PLATFORM="}},
+      {"a record of a name never replaced is dropped",
+       {"EBOOK_READER_HOME==/x", "HOME=/h"},
+       {"HOME=/h"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<const char*> entries = c.current;
+    entries.push_back(nullptr);
+    EXPECT_EQ(ReaderEnvironment(entries.data()), c.reader);
+  }
 }
 
 }  // namespace

@@ -213,14 +213,24 @@ TEST_F(RuntimeCache, StartsAtTheSameTimeShareOneUnpacking) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
-TEST_F(RuntimeCache, ACacheFolderOfAnotherUserOrOpenToOthersIsRefused) {
+TEST_F(RuntimeCache, ACacheFolderOfTheReadersOpenToOthersIsMadePrivate) {
   fs::create_directories(cache_);
   ::chmod(cache_.c_str(), 0777);
-  const std::string message =
-      testing_support::ThrownMessage<RuntimeCacheError>([&] { EnsureRuntime(pack_, cache_); });
-  EXPECT_NE(message.find("not a folder of yours that only you can write to"), std::string::npos)
-      << message;
+  EXPECT_TRUE(EnsureRuntime(pack_, cache_).unpacked);
+  ExpectRuntimeWhole();
+  EXPECT_EQ(PermissionBits(cache_), 0755u);
+}
+
+TEST_F(RuntimeCache, ACacheFolderOfAnotherUserIsRefusedBeforeUnpacking) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  fs::create_directories(cache_);
+  ASSERT_EQ(::chown(cache_.c_str(), 12345, 12345), 0);
+  bool unpacking = false;
+  const std::string message = testing_support::ThrownMessage<RuntimeCacheError>(
+      [&] { EnsureRuntime(pack_, cache_, [&] { unpacking = true; }); });
+  EXPECT_NE(message.find("is not a folder of yours"), std::string::npos) << message;
   EXPECT_NE(message.find("XDG_CACHE_HOME"), std::string::npos) << message;
+  EXPECT_FALSE(unpacking);
   EXPECT_FALSE(fs::exists(runtime_));
 }
 
@@ -233,42 +243,74 @@ TEST_F(RuntimeCache, AFolderOfAnotherUserIsNeverUsed) {
   ExpectRuntimeWhole();
 }
 
-TEST_F(RuntimeCache, AFullDiskSaysSoAndLeavesNoHalfRuntime) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a small file system needs root to mount";
-  // In a child with mounts of its own: a file system of 4 MB for a runtime of 8 MB.
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
-    std::string result = "unavailable";
-    if (::unshare(CLONE_NEWNS) == 0 &&
-        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
-      fs::create_directories(scratch_.path() + "/small");
-      if (::mount("tmpfs", (scratch_.path() + "/small").c_str(), "tmpfs", 0, "size=4m") == 0) {
-        const std::string cache = scratch_.path() + "/small/ebook";
-        result =
-            testing_support::ThrownMessage<RuntimeCacheError>([&] { EnsureRuntime(pack_, cache); });
+// A cache folder on a file system that cannot take the runtime (full, noexec, read-only) is
+// refused before any unpacking begins, so a start that cannot succeed costs no disk, and the
+// next start says the same at once. Each case runs in a child with mounts of its own.
+TEST_F(RuntimeCache, ACacheFolderThatCannotTakeTheRuntimeIsRefusedBeforeUnpacking) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file system of its own needs root to mount";
+  const struct {
+    const char* what;
+    const char* options;
+    unsigned long flags;
+    bool read_only;
+    std::vector<const char*> said;
+  } cases[] = {
+      // 4 MB for a runtime of 8 MB.
+      {"full", "size=4m", 0, false, {"needs 9 MB", "No space left on device", "Free some space"}},
+      {"mounted noexec", "", MS_NOEXEC, false, {"Programs may not run from the folder", "noexec"}},
+      {"read-only", "", 0, true, {"Nothing can be written in the folder", "Read-only file system"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      std::string result = "unavailable";
+      const std::string mounted = scratch_.path() + "/own-" + std::to_string(::getpid());
+      const std::string cache = mounted + "/ebook";
+      if (::unshare(CLONE_NEWNS) == 0 &&
+          ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+          fs::create_directories(mounted) &&
+          ::mount("tmpfs", mounted.c_str(), "tmpfs", c.flags, c.options) == 0 &&
+          ::mkdir(cache.c_str(), 0700) == 0 &&
+          (!c.read_only ||
+           ::mount("tmpfs", mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0)) {
+        result.clear();
+        for (int start = 1; start <= 2; ++start) {
+          bool unpacking = false;
+          result += "\nstart " + std::to_string(start) + ": " +
+                    testing_support::ThrownMessage<RuntimeCacheError>(
+                        [&] { EnsureRuntime(pack_, cache, [&] { unpacking = true; }); });
+          if (unpacking) result += "\nunpacking began";
+        }
         for (const auto& entry : fs::directory_iterator(cache)) {
           const std::string name = entry.path().filename().string();
           if (name.find(".lock") == std::string::npos) result += "\nleft: " + name;
         }
       }
+      ::write(report[1], result.data(), result.size());
+      ::_exit(0);
     }
-    ::write(report[1], result.data(), result.size());
-    ::_exit(0);
+    ::close(report[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    if (result == "unavailable") GTEST_SKIP() << "no mount namespace here";
+    for (const char* said : c.said) {
+      const size_t first = result.find(said);
+      EXPECT_NE(first, std::string::npos) << said << " in" << result;
+      // Said again, at once, by the next start.
+      EXPECT_NE(result.find(said, result.find("start 2:")), std::string::npos) << said << result;
+    }
+    EXPECT_NE(result.find("XDG_CACHE_HOME"), std::string::npos) << result;
+    EXPECT_EQ(result.find("unpacking began"), std::string::npos) << result;
+    EXPECT_EQ(result.find("left:"), std::string::npos) << result;
   }
-  ::close(report[1]);
-  std::string result;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
-  ::close(report[0]);
-  ::waitpid(child, nullptr, 0);
-  if (result == "unavailable") GTEST_SKIP() << "no mount namespace here";
-  EXPECT_NE(result.find("No space left on device"), std::string::npos) << result;
-  EXPECT_NE(result.find("Free some space there"), std::string::npos) << result;
-  EXPECT_EQ(result.find("left:"), std::string::npos) << result;
 }
 
 // Another runtime beside the one being unpacked: gone only when unused for long and idle.

@@ -1,5 +1,7 @@
 #include "ebook-build/runtime_files.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -12,6 +14,7 @@
 #include "ebook-build/desktop_libraries.h"
 #include "ebook-build/ldd_lines.h"
 #include "ebook-build/program_output.h"
+#include "runtime/host_libraries.h"
 #include "runtime/parallel_tasks.h"
 #include "viewer/qt_paths_query.h"
 
@@ -249,6 +252,35 @@ std::vector<fs::path> EngineResources(const fs::path& folder) {
   return files;
 }
 
+// The desktop's libraries without which the book cannot open at all, for the launcher to look
+// for before it unpacks anything: those the viewer, the engine's helper and the X platform need
+// (other plugins are optional: Qt leaves one out that cannot load). The C library's own are left
+// out: a launcher that runs has them.
+std::string HostLibrariesText(const std::vector<LddRequest>& programs,
+                              const std::vector<std::vector<NeededLibrary>>& needs) {
+  static constexpr const char* kCLibrary[] = {"libc.so.*",    "libm.so.*",       "libdl.so.*",
+                                              "librt.so.*",   "libpthread.so.*", "libresolv.so.*",
+                                              "libutil.so.*", "ld-linux*.so.*"};
+  std::set<std::string> host;
+  for (size_t at = 0; at < programs.size(); ++at) {
+    const fs::path file(programs[at].file);
+    const bool essential =
+        at < 2 || (file.filename() == "libqxcb.so" && file.parent_path().filename() == "platforms");
+    if (!essential) continue;
+    for (const NeededLibrary& library : needs[at]) {
+      if (library.kind != NeededLibrary::Kind::kLibrary || !IsDesktopLibrary(library.name))
+        continue;
+      const bool c_library = std::any_of(
+          std::begin(kCLibrary), std::end(kCLibrary),
+          [&](const char* pattern) { return fnmatch(pattern, library.name.c_str(), 0) == 0; });
+      if (!c_library) host.insert(library.name);
+    }
+  }
+  std::string text;
+  for (const std::string& soname : host) text += soname + "\n";
+  return text;
+}
+
 }  // namespace
 
 void CheckRuntimeName(const std::string& name) {
@@ -313,10 +345,12 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
 
   LibraryMap libraries;
   const auto add_needs = [&libraries](const std::vector<LddRequest>& files) {
-    const std::vector<std::vector<NeededLibrary>> needs = RunLdd(files);
+    std::vector<std::vector<NeededLibrary>> needs = RunLdd(files);
     for (size_t at = 0; at < files.size(); ++at) libraries.Add(needs[at], files[at].file);
+    return needs;
   };
-  add_needs(programs);
+  const std::vector<std::vector<NeededLibrary>> program_needs = add_needs(programs);
+  runtime.Make(kHostLibrariesFile, HostLibrariesText(programs, program_needs));
 
   // NSS modules beside libnss3.so join lib/, as the loader finds them there by name; those of an
   // nss/ folder keep theirs.
