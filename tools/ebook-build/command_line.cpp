@@ -71,8 +71,8 @@ constexpr const char* kCommonOptions =
     "           one command\n"
     "  -V, --version  the version\n"
     "\n"
-    "A build stopped by SIGINT, SIGTERM or SIGHUP (as extract) removes what it was\n"
-    "writing and ends by that signal.\n"
+    "A build or an extraction stopped by SIGINT, SIGTERM or SIGHUP removes the file\n"
+    "it was writing and ends by that signal.\n"
     "\n"
     "Exit status: 0 done, 1 the folder or the book has errors, 2 wrong usage.\n";
 
