@@ -308,6 +308,35 @@ TEST_P(StoppedWork, ABuildStoppedInItsMiddleLeavesNothingAndEndsByTheSignal) {
   EXPECT_EQ(tail.back(), '\r');
 }
 
+TEST_P(StoppedWork, AnExtractionStoppedInItsMiddleLeavesNoHalfWrittenFile) {
+  const int signal_number = GetParam();
+  // One large page, whose file is stopped while it is written: it appears as its writing starts.
+  TempFolder out;
+  testing_support::WriteFiles(out / "book", testing_support::SampleFolder());
+  std::mt19937_64 random(18);
+  std::string big(size_t{24} << 20, '\0');
+  for (size_t at = 0; at + 8 <= big.size(); at += 8) {
+    const uint64_t word = random();
+    std::memcpy(big.data() + at, &word, 8);
+  }
+  testing_support::WriteFile(out / "book/big.bin", big);
+  const auto built = testing_support::RunBuilder(
+      {"build", out / "book", "-o", out / "big.book", "--viewer", *folder_ / "viewer"});
+  ASSERT_EQ(built.code, kExitDone) << built.err;
+  auto run = OnOneCore({"extract", out / "big.book", out / "pages"}, -1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!PathExists(out / "pages/BIG.BIN") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  ASSERT_EQ(::kill(run->pid(), signal_number), 0);
+  const int status = run->wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << ": " << run->err();
+  EXPECT_EQ(WTERMSIG(status), signal_number);
+  // Gone, or whole when its writing was over before the stop.
+  if (PathExists(out / "pages/BIG.BIN")) {
+    EXPECT_EQ(testing_support::ReadFile(out / "pages/BIG.BIN").size(), big.size());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedWork, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(sigabbrev_np(info.param));
