@@ -160,6 +160,21 @@ TEST_F(Program, WritesTheBookToAPipe) {
         << entry.path();
 }
 
+TEST_F(Program, AReaderThatGoesAwayLeavesNoTemporaryBook) {
+  const std::string temporary = folder_ / "tmp";
+  ASSERT_EQ(::mkdir(temporary.c_str(), 0700), 0);
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ::close(ends[0]);  // nobody reads: the first write ends the program by SIGPIPE
+  ProgramRun run(Build("-"), ends[1]);
+  ::close(ends[1]);
+  const int status = run.wait();
+  ::unsetenv("TMPDIR");
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status << run.err();
+  EXPECT_TRUE(fs::is_empty(temporary));
+}
+
 TEST_F(Program, RefusesToWriteTheBookToATerminal) {
   Terminal terminal;
   if (terminal.slave < 0) GTEST_SKIP() << "no pseudo-terminal can be made here";

@@ -108,6 +108,9 @@ void AtomicFile::flush() {
 
 bool AtomicFile::copy_to(int fd) {
   flush();
+  // Read from the descriptor alone from now on: a reader that goes away ends this program by
+  // SIGPIPE, which must find no file left to remove.
+  if (!temporary_.empty()) forget_temporary();
   std::string chunk(kWriteBuffer, '\0');
   for (uint64_t offset = 0; offset < size_; offset += chunk.size()) {
     const size_t length = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size_ - offset));

@@ -33,7 +33,9 @@ class AtomicFile {
   // OutputRefused otherwise. A path that held nothing is taken only while it still holds nothing.
   void commit(unsigned mode, const OutputTarget& checked);
 
-  // Copies everything written to `fd` (standard output); false, with errno, when a write fails.
+  // Copies everything written to `fd` (standard output), after removing the temporary file's
+  // name, so that nothing is left however the copy ends; false, with errno, when a write fails.
+  // Nothing can be committed after it.
   bool copy_to(int fd);
 
  private:

@@ -119,8 +119,8 @@ std::optional<std::string> FolderFileProblem(const OutputTarget& target, const B
 }
 
 // Why the book cannot go where it is asked to, reported on `shown` (the path, or "standard
-// output"); `target` is what the output held.
-bool CheckOutput(const BuildOptions& options, const std::string& viewer_path, const BookPlan& plan,
+// output"); `target` is what the output held. Looked at before any work is done.
+bool CheckOutput(const BuildOptions& options, const std::string& viewer_path,
                  const std::string& shown, OutputTarget& target, Diagnostics& diagnostics) {
   const std::vector<ProtectedFile> programs = ProgramFiles(options, viewer_path);
   std::optional<std::string> problem;
@@ -134,7 +134,6 @@ bool CheckOutput(const BuildOptions& options, const std::string& viewer_path, co
     }
   } else {
     problem = OutputProblem(options.output, programs, target);
-    if (!problem) problem = FolderFileProblem(target, plan);
   }
   if (problem) diagnostics.error(shown, *problem);
   return !problem;
@@ -156,6 +155,8 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
                       "would take it in as a page");
     return false;
   }
+  OutputTarget target;
+  if (!CheckOutput(options, viewer_path, shown, target, diagnostics)) return false;
   Bytes book;
   if (const int error = ReadWholeFileError(viewer_path, book); error != 0) {
     diagnostics.error(viewer_path, "cannot read the viewer program (give it with --viewer): " +
@@ -174,8 +175,7 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
       *work.portable = summary;
   }
   const BookPlan plan = PlanBook(options.folder, diagnostics);
-  OutputTarget target;
-  CheckOutput(options, viewer_path, plan, shown, target, diagnostics);
+  if (const auto problem = FolderFileProblem(target, plan)) diagnostics.error(shown, *problem);
   RecordStreamLimits limits;
   limits.threads = work.threads;
   limits.budget = work.budget;

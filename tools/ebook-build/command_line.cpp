@@ -172,26 +172,32 @@ Parsed Parse(const std::vector<std::string>& args) {
 
   Parsed parsed;
   std::vector<std::string> operands;
-  const auto set_once = [](std::optional<std::string>& slot, const char* typed) {
-    if (slot) throw UsageError{OptionText(typed) + " given twice"};
+  // The option's name as typed: a long one perhaps shortened, a short one without its bundle.
+  const auto name_of = [](const char* typed, int option) {
+    return std::string(typed).rfind("--", 0) == 0 ? OptionText(typed)
+                                                  : "-" + std::string(1, char(option));
+  };
+  const auto set_once = [&](std::optional<std::string>& slot, const char* typed, int option) {
+    if (slot) throw UsageError{name_of(typed, option) + " given twice"};
     slot = optarg;
   };
   optind = 0;  // a fresh scan: the command line may be parsed more than once in a process
   opterr = 0;
   for (;;) {
-    const int previous = optind == 0 ? 1 : optind;
+    // Where this option begins: getopt moves on only once an element is done.
+    const int begins = optind == 0 ? 1 : optind;
     const int option = getopt_long(argc, argv.data(), "-:o:qhV", kOptions, nullptr);
     if (option == -1) break;
-    const char* typed = argv[std::min(previous, argc - 1)];
+    const char* typed = argv[std::min(begins, argc - 1)];
     switch (option) {
       case 1:
         operands.push_back(optarg);
         break;
       case 'o':
-        set_once(parsed.output, typed);
+        set_once(parsed.output, typed, option);
         break;
       case kViewer:
-        set_once(parsed.viewer, typed);
+        set_once(parsed.viewer, typed, option);
         break;
       case kVerbose:
         parsed.verbose = true;
@@ -212,9 +218,9 @@ Parsed Parse(const std::vector<std::string>& args) {
         parsed.version = true;
         break;
       case ':':
-        throw UsageError{OptionText(argv[optind - 1]) + " needs a value"};
+        throw UsageError{name_of(typed, optopt) + " needs a value"};
       default:
-        throw UsageError{RefusedOption(argv[optind - 1], optopt)};
+        throw UsageError{RefusedOption(typed, optopt)};
     }
   }
   for (int i = optind; i < argc; ++i) operands.push_back(argv[i]);
