@@ -45,7 +45,6 @@ TEST(CommandLine, UsageMistakesExitTwoWithTheUsage) {
       {"list", "book", "-q", "--portable"},
       {"help", "bake"},
       {"help", "build", "list"},
-      {"bake", "--help"},
       {"--", "build", "folder", "-o", "book"},
   };
   for (const auto& args : mistakes) {
@@ -100,6 +99,13 @@ TEST(CommandLine, HelpForAllCommandsAndForOne) {
     EXPECT_EQ(result.out.substr(0, 28), "usage: ebook-build build <fo");
     EXPECT_NE(result.out.find("symbolic link is refused"), std::string::npos);
     EXPECT_EQ(result.out.find("ebook-build list"), std::string::npos) << result.out;
+  }
+  // As before: --help or --version first print what they print, whatever follows.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help", "bake"}, {"--version", "bake"}, {"bake", "-h"}}) {
+    const auto result = RunBuilder(args);
+    EXPECT_EQ(result.code, kExitDone) << args[0] << " " << args[1];
+    EXPECT_EQ(result.err, "");
   }
   const auto list = RunBuilder({"help", "list"});
   EXPECT_EQ(list.out.substr(0, 31), "usage: ebook-build list <book>\n");

@@ -301,10 +301,8 @@ int RunEbookBuild(const std::vector<std::string>& args, std::ostream& out, std::
       if (parsed.operands.size() > 1) throw UsageError{"help takes at most one command"};
       parsed.help = true;
       parsed.command = parsed.operands.empty() ? "" : parsed.operands.front();
-    }
-    if ((parsed.help || parsed.version) && !parsed.command.empty() &&
-        !FindCommand(parsed.command)) {
-      throw UsageError{"unknown command " + parsed.command};
+      if (!parsed.command.empty() && !FindCommand(parsed.command))
+        throw UsageError{"unknown command " + parsed.command};
     }
   } catch (const UsageError& usage) {
     err << "ebook-build: " << usage.text << '\n' << kUsage;
