@@ -67,14 +67,21 @@ int WriteAt(int fd, std::string_view bytes, uint64_t offset) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  return ReadWholeFileError(path, bytes) == 0;
+}
+
+int ReadWholeFileError(const std::string& path, std::string& bytes) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return false;
+  if (file.get() < 0) return errno;
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(file.get(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
   std::string content(static_cast<size_t>(info.st_size), '\0');
-  if (!ReadAt(file.get(), content.data(), content.size(), 0)) return false;
+  errno = 0;
+  if (!ReadAt(file.get(), content.data(), content.size(), 0)) return errno != 0 ? errno : EIO;
   bytes = std::move(content);
-  return true;
+  return 0;
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode) {

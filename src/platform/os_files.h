@@ -24,6 +24,9 @@ std::string OwnExecutableFolder();
 
 // Reads the file whole: its size at opening is the length, and exactly that many bytes are read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+// The same, with the errno of the failure (0 when all was read; EISDIR for a folder, EINVAL for
+// anything else that is not a regular file).
+int ReadWholeFileError(const std::string& path, std::string& bytes);
 // Creates or replaces the file and writes all bytes; `mode` applies to a file it creates.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode = 0666);
 // The same, with the errno of the failure (0 when all was written).

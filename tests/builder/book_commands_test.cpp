@@ -1,5 +1,6 @@
 // list, verify and extract look into a book with the viewer's own reader.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -176,12 +177,21 @@ TEST_F(HandMadeBook, ListMarksWhatCannotBeRead) {
             std::string::npos);
 }
 
-TEST_F(HandMadeBook, AMissingBookFileIsAnError) {
-  for (const char* command : {"list", "verify"}) {
-    const auto result = RunBuilder({command, folder_ / "absent"});
-    EXPECT_EQ(result.code, kExitBookErrors) << command;
-    EXPECT_EQ(result.err,
-              folder_ / "absent" + ": error: Cannot open file " + folder_ / "absent" + "\n");
+TEST_F(HandMadeBook, ABookThatCannotBeOpenedSaysWhy) {
+  ASSERT_EQ(::mkdir((folder_ / "folder").c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    const char* cause;
+  } cases[] = {{"absent", "No such file or directory"}, {"folder", "Is a directory"}};
+  for (const auto& unreadable : cases) {
+    for (const char* command : {"list", "verify", "extract"}) {
+      std::vector<std::string> args = {command, folder_ / unreadable.name};
+      if (std::string(command) == "extract") args.push_back(folder_ / "out");
+      const auto result = RunBuilder(args);
+      EXPECT_EQ(result.code, kExitBookErrors) << command;
+      EXPECT_EQ(result.err, folder_ / unreadable.name + ": error: Cannot open file " +
+                                folder_ / unreadable.name + ": " + unreadable.cause + "\n");
+    }
   }
 }
 

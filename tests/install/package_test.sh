@@ -59,6 +59,22 @@ $listing"
     file "$out/root/$program" | grep -q ', stripped' || fail "$program is not stripped"
   done
   check_debug_link "$out/root/usr/libexec/ebook/ebook"
+  # Made again from the same build, later: the same bytes, every time stamp the last commit's.
+  commit_time=$(git -C "$(dirname "$0")" log -1 --format=%ct 2>/dev/null || true)
+  if [ -n "$commit_time" ] && [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    stamps=$(ar tv "$deb" | awk '{print $4, $5, $6, $7}' | sort -u)
+    [ "$stamps" = "$(LC_ALL=C date -u -d "@$commit_time" '+%b %e %H:%M %Y')" ] ||
+      [ "$stamps" = "$(LC_ALL=C date -d "@$commit_time" '+%b %e %H:%M %Y')" ] ||
+      fail "the package's members are stamped $stamps, not with the last commit's time"
+    sleep 1
+    again=$out/again
+    mkdir -p "$again"
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$again" >"$again/cpack.log" 2>&1 ||
+      fail "cpack again: $(tail -n 20 "$again/cpack.log")"
+    cmp "$deb" "$again/$(basename "$deb")" ||
+      fail "the package made a second time from the same build differs"
+    echo "made twice from the same commit: identical"
+  fi
   exit 0
 fi
 

@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "ebook-build/output_target.h"
+
 namespace ebook {
 
 // A file written piece by piece into a fresh temporary file beside `path`, which commit() renames
 // over `path`. Until then `path` is untouched; an object destroyed without a commit removes its
-// temporary file, so a failed or abandoned write leaves nothing behind. Every failure raises
-// EFCreateError(path).
+// temporary file, and so does a stop by a signal (stop_cleanup.h), so a failed, abandoned or
+// interrupted write leaves nothing behind. Every failure raises EFCreateError(path) with the
+// system's error number.
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& path);
@@ -26,9 +29,19 @@ class AtomicFile {
 
   // Gives the file `mode` (not subject to the umask), syncs it and renames it over `path`.
   void commit(unsigned mode);
+  // The same, when `path` still holds what `checked` found there (output_target.h); raises
+  // OutputRefused otherwise. A path that held nothing is taken only while it still holds nothing.
+  void commit(unsigned mode, const OutputTarget& checked);
+
+  // Copies everything written to `fd` (standard output), after removing the temporary file's
+  // name, so that nothing is left however the copy ends; false, with errno, when a write fails.
+  // Nothing can be committed after it.
+  bool copy_to(int fd);
 
  private:
   void write_through(std::string_view bytes);
+  void close_synced(unsigned mode);
+  void forget_temporary();
 
   std::string path_;
   std::string temporary_;

@@ -21,8 +21,8 @@ namespace {
 
 std::optional<Bytes> ReadBookFile(const BookFile& file, Diagnostics& diagnostics) {
   Bytes bytes;
-  if (!ReadWholeFile(file.disk_path, bytes)) {
-    diagnostics.error(file.disk_path, "cannot read the file");
+  if (const int error = ReadWholeFileError(file.disk_path, bytes); error != 0) {
+    diagnostics.error(file.disk_path, "cannot read the file: " + FileErrorText(error));
     return std::nullopt;
   }
   return bytes;

@@ -1,11 +1,19 @@
 #include "ebook-build/book_build.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "ebook-build/atomic_file.h"
 #include "ebook-build/book_archive.h"
+#include "ebook-build/output_target.h"
 #include "ebook-build/record_stream.h"
 #include "ebook-build/viewer_program.h"
 #include "platform/file_mapping.h"
@@ -74,19 +82,85 @@ bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan
   return !walk.next(walked);
 }
 
+// The files a book must never replace: what this build reads or runs.
+std::vector<ProtectedFile> ProgramFiles(const BuildOptions& options,
+                                        const std::string& viewer_path) {
+  std::vector<ProtectedFile> files = {
+      {viewer_path, "the viewer program the book is made from"},
+      {OwnExecutablePath().empty() ? OwnExecutableLink() : OwnExecutablePath(),
+       "ebook-build itself"},
+      {options.launcher.empty() ? LauncherBesideViewer(viewer_path) : options.launcher,
+       "the launcher of portable books"}};
+  return files;
+}
+
+// A file of the folder that is the output under another name (a hard link, or a link in the
+// folder that leads to it): the book would replace a page while it is read, and take itself in
+// at the next build. Only an existing output can be one.
+std::optional<std::string> FolderFileProblem(const OutputTarget& target, const BookPlan& plan) {
+  if (!target.exists) return std::nullopt;
+  const BookFolder& folder = plan.folder;
+  std::vector<const BookFile*> files;
+  for (const auto* file : {&folder.settings, &folder.outline, &folder.splash_picture,
+                           &folder.splash_seconds, &folder.logo})
+    if (*file) files.push_back(&**file);
+  for (const auto& button : folder.buttons)
+    if (button) files.push_back(&*button);
+  for (const PageFile& page : folder.pages) files.push_back(&page.file);
+  for (const BookFile* file : files) {
+    struct stat info {};
+    if (::stat(file->disk_path.c_str(), &info) == 0 && info.st_dev == target.device &&
+        info.st_ino == target.inode) {
+      return "is the same file as " + file->disk_path +
+             " of the book folder; the book must be written outside it";
+    }
+  }
+  return std::nullopt;
+}
+
+// Why the book cannot go where it is asked to, reported on `shown` (the path, or "standard
+// output"); `target` is what the output held. Looked at before any work is done.
+bool CheckOutput(const BuildOptions& options, const std::string& viewer_path,
+                 const std::string& shown, OutputTarget& target, Diagnostics& diagnostics) {
+  const std::vector<ProtectedFile> programs = ProgramFiles(options, viewer_path);
+  std::optional<std::string> problem;
+  if (options.output == kStandardOutputName) {
+    if (::isatty(options.output_fd) == 1) {
+      problem =
+          "is a terminal; a book goes to standard output only when it is redirected to a "
+          "file or a pipe";
+    } else {
+      problem = OutputDescriptorProblem(options.output_fd, programs);
+    }
+  } else {
+    problem = OutputProblem(options.output, programs, target);
+  }
+  if (problem) diagnostics.error(shown, *problem);
+  return !problem;
+}
+
 }  // namespace
+
+std::string OutputShownName(const std::string& output) {
+  return output == kStandardOutputName ? "standard output" : output;
+}
 
 bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const BuildWork& work) {
   const std::string viewer_path = options.viewer.empty() ? DefaultViewerPath() : options.viewer;
-  if (LiesInside(options.output, options.folder)) {
+  const bool to_stdout = options.output == kStandardOutputName;
+  const std::string shown = OutputShownName(options.output);
+  if (!to_stdout && LiesInside(options.output, options.folder)) {
     diagnostics.error(options.output,
                       "the book would be written inside its own folder, and the next build "
                       "would take it in as a page");
     return false;
   }
+  OutputTarget target;
+  if (!CheckOutput(options, viewer_path, shown, target, diagnostics)) return false;
   Bytes book;
-  if (!ReadWholeFile(viewer_path, book)) {
-    diagnostics.error(viewer_path, "cannot read the viewer program (give it with --viewer)");
+  if (const int error = ReadWholeFileError(viewer_path, book); error != 0) {
+    diagnostics.error(viewer_path, "cannot read the viewer program (give it with --viewer): " +
+                                       FileErrorText(error));
   } else if (const auto problem = ViewerProgramProblem(book)) {
     diagnostics.error(viewer_path, *problem);
   } else {
@@ -101,6 +175,7 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
       *work.portable = summary;
   }
   const BookPlan plan = PlanBook(options.folder, diagnostics);
+  if (const auto problem = FolderFileProblem(target, plan)) diagnostics.error(shown, *problem);
   RecordStreamLimits limits;
   limits.threads = work.threads;
   limits.budget = work.budget;
@@ -111,12 +186,14 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
   }
 
   try {
-    AtomicFile file(options.output);
+    // A book for standard output is read back from a file of its own before it is copied there.
+    AtomicFile file(to_stdout ? SystemTempPath() + "/ebook-build-book" : options.output);
     file.write(book);
     const size_t viewer_size = book.size();
     Bytes().swap(book);
     const std::vector<size_t> offsets = StreamBookRecords(plan, limits, &file, diagnostics);
     if (diagnostics.has_errors()) return false;
+    if (options.warnings_as_errors && diagnostics.warning_count() > 0) return false;
     file.flush();
     if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets)) {
       diagnostics.error(viewer_path,
@@ -124,12 +201,20 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
                         "book could not be read; use an unmodified viewer");
       return false;
     }
-    file.commit(kBookMode);
+    if (!to_stdout) {
+      file.commit(kBookMode, target);
+    } else if (!file.copy_to(options.output_fd)) {
+      diagnostics.error(shown, std::string("write error: ") + std::strerror(errno));
+      return false;
+    }
   } catch (const EFCreateError& error) {
-    diagnostics.error(options.output, error.what());
+    diagnostics.error(shown, std::string(error.what()) + ": " + FileErrorText(error.cause()));
     return false;
   } catch (const EFOpenError& error) {
-    diagnostics.error(options.output, std::string("cannot read the book back: ") + error.what());
+    diagnostics.error(shown, std::string("cannot read the book back: ") + error.what());
+    return false;
+  } catch (const OutputRefused& refused) {
+    diagnostics.error(shown, refused.what());
     return false;
   }
   return true;

@@ -1,12 +1,17 @@
 #pragma once
 // Looking into a built book with the viewer's own reader: list, verify and extract its records.
 
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "ebook-build/diagnostics.h"
+#include "units/archive_image.h"
 
 namespace ebook {
+
+// The book's file mapped, or nothing, with the error and the system's reason in `diagnostics`.
+std::optional<ArchiveImage> LoadBookImage(const std::string& book, Diagnostics& diagnostics);
 
 // One line per record in archive order: name, compressed size and inflated size, separated by
 // tabs. A size that cannot be had is "-" (and reported). A file with no records carries no book,

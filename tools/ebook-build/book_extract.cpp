@@ -1,8 +1,13 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
 #include "ebook-build/book_commands.h"
+#include "ebook-build/stop_cleanup.h"
 #include "platform/os_files.h"
 #include "units/errors.h"
 #include "units/exe_image.h"
@@ -14,21 +19,39 @@ namespace ebook {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Created and recorded in one step, so that a stop by a signal removes a file it finds half
+// written. 0, or the errno of the failure.
+int WriteExtractedFile(const std::string& path, std::string_view bytes) {
+  int fd = -1;
+  {
+    StopHold hold;
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    hold.remove_on_stop(path);
+  }
+  int failure = WriteAt(fd, bytes, 0);
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  StopHold hold;
+  hold.keep_on_stop(path);
+  return failure;
+}
+
+}  // namespace
+
 bool ExtractBook(const std::string& book, const std::string& folder, std::ostream& out,
                  Diagnostics& diagnostics) {
   const size_t errors_before = diagnostics.error_count();
-  ArchiveImage image;
-  try {
-    image = LoadArchiveImage(book);
-  } catch (const EFOpenError& error) {
-    diagnostics.error(book, error.what());
-    return false;
-  }
+  std::optional<ArchiveImage> loaded = LoadBookImage(book, diagnostics);
+  if (!loaded) return false;
+  const ArchiveImage& image = *loaded;
   std::error_code error;
   fs::create_directories(folder, error);
-  const std::string root = fs::absolute(folder, error).string();
+  const std::string root = error ? std::string() : fs::absolute(folder, error).string();
   if (error || !IsFolder(root)) {
-    diagnostics.error(folder, "cannot create the folder");
+    diagnostics.error(
+        folder, "cannot create the folder: " + (error ? error.message() : FileErrorText(ENOTDIR)));
     return false;
   }
   const std::string base = root.back() == '/' ? root : root + "/";
@@ -61,10 +84,10 @@ bool ExtractBook(const std::string& book, const std::string& folder, std::ostrea
     }
     MakeRecordFolders(name, base);
     const std::string path = base + ToSlashes(name);
-    if (WriteWholeFile(path, content)) {
+    if (const int failure = WriteExtractedFile(path, content); failure == 0) {
       ++written;
     } else {
-      diagnostics.error(path, "cannot write the file");
+      diagnostics.error(path, "cannot write the file: " + FileErrorText(failure));
     }
   }
   out << written << " records written to " << folder << '\n';

@@ -131,10 +131,10 @@ BookFolder ScanBookFolder(const std::string& root, Diagnostics& diagnostics) {
   const std::string ignore_path = JoinPath(root, kIgnoreFile);
   if (fs::exists(fs::symlink_status(ignore_path))) {
     Bytes text;
-    if (ReadWholeFile(ignore_path, text)) {
+    if (const int error = ReadWholeFileError(ignore_path, text); error == 0) {
       ignore = IgnorePatterns(text, ignore_path, diagnostics);
     } else {
-      diagnostics.error(ignore_path, "cannot read the file");
+      diagnostics.error(ignore_path, "cannot read the file: " + FileErrorText(error));
     }
   }
   std::vector<std::string> files;

@@ -7,13 +7,9 @@ namespace ebook {
 
 bool ListBook(const std::string& book, std::ostream& out, Diagnostics& diagnostics) {
   const size_t errors_before = diagnostics.error_count();
-  ArchiveImage image;
-  try {
-    image = LoadArchiveImage(book);
-  } catch (const EFOpenError& error) {
-    diagnostics.error(book, error.what());
-    return false;
-  }
+  std::optional<ArchiveImage> loaded = LoadBookImage(book, diagnostics);
+  if (!loaded) return false;
+  const ArchiveImage& image = *loaded;
   RecordWalk walk(image);
   WalkedRecord record;
   size_t count = 0;

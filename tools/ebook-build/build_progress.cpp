@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "ebook-build/stop_cleanup.h"
+
 namespace ebook {
 
 namespace {
@@ -92,15 +94,20 @@ void TerminalProgress::show(const BuildProgress& progress) {
   const std::string line = ProgressLine(progress, width());
   // Blanks cover what is left of a longer line drawn before.
   const size_t padding = drawn_length_ > line.size() ? drawn_length_ - line.size() : 0;
+  // Drawn and recorded in one step, so that a stop blanks exactly what stands there.
+  StopHold hold;
   put("\r" + line + std::string(padding, ' '));
   drawn_length_ = line.size() + padding;
   drawn_at_ = now;
+  hold.progress_line(fd_, drawn_length_);
 }
 
 void TerminalProgress::clear() {
   if (!terminal_ || drawn_length_ == 0) return;
+  StopHold hold;
   put("\r" + std::string(drawn_length_, ' ') + "\r");
   drawn_length_ = 0;
+  hold.progress_line(fd_, 0);
 }
 
 }  // namespace ebook

@@ -1,6 +1,9 @@
 #include "ebook-build/command_line.h"
 
+#include <getopt.h>
+
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -16,28 +19,90 @@ namespace ebook {
 
 namespace {
 
+constexpr const char* kBuildUsage =
+    "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--portable] [--verbose]\n"
+    "                         [-q] [--warnings-as-errors]\n";
+constexpr const char* kListUsage = "usage: ebook-build list <book>\n";
+constexpr const char* kVerifyUsage =
+    "usage: ebook-build verify <book> [-q] [--warnings-as-errors]\n";
+constexpr const char* kExtractUsage =
+    "usage: ebook-build extract <book> <folder> [-q] [--warnings-as-errors]\n";
+
 constexpr const char* kUsage =
     "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--portable] [--verbose]\n"
     "       ebook-build list <book>\n"
     "       ebook-build verify <book>\n"
     "       ebook-build extract <book> <folder>\n"
-    "       ebook-build --help | --version\n";
+    "       ebook-build help [<command>] | --help | -V | --version\n"
+    "  with any command: -q, --quiet (only errors shown), --warnings-as-errors\n";
 
-constexpr const char* kHelp =
-    "\n"
+constexpr const char* kBuildHelp =
     "  build    turn a book folder into a book: a copy of the viewer with the folder's\n"
-    "           archive appended (the viewer defaults to the one installed with\n"
-    "           ebook-build, or to 'ebook' beside it in a build folder);\n"
-    "           ends with a summary line; of each kind of warning the first 20 are\n"
-    "           shown, and --verbose shows them all; --portable puts the viewer's\n"
-    "           Qt runtime into the book, so that it opens where no Qt is installed\n"
-    "           (its first start unpacks the runtime into ~/.cache/ebook)\n"
-    "  list     one line per record: name, compressed size, inflated size\n"
+    "           archive appended; ends with a summary line\n";
+constexpr const char* kListHelp =
+    "  list     one line per record: name, compressed size, inflated size\n";
+constexpr const char* kVerifyHelp =
     "  verify   check that every record inflates and is found by the viewer's lookup,\n"
-    "           and that a portable book's runtime unpacks to its hashes\n"
-    "  extract  write every record of a book below a folder\n"
+    "           and that a portable book's runtime unpacks to its hashes\n";
+constexpr const char* kExtractHelp =
+    "  extract  write every record of a book below a folder (created when missing)\n";
+
+constexpr const char* kBuildOptions =
+    "\n"
+    "  -o, --output=<book>  the book to write: a new name, or a regular file that it\n"
+    "           replaces. Never written over: a folder, device, pipe or socket, the\n"
+    "           viewer, ebook-build, the launcher, or a file of the book folder; a\n"
+    "           symbolic link is refused, neither replaced nor followed (name the\n"
+    "           file it leads to). '-' writes the book to standard output, which must\n"
+    "           not be a terminal; the summary then goes to standard error.\n"
+    "  --viewer=<program>  the viewer the book is made from (by default the one\n"
+    "           installed with ebook-build, or 'ebook' beside it in a build folder)\n"
+    "  --portable  put the viewer's Qt runtime into the book, so that it opens where\n"
+    "           no Qt is installed (its first start unpacks the runtime into\n"
+    "           ~/.cache/ebook)\n"
+    "  --verbose   show every warning; by default the first 20 of each kind\n";
+
+constexpr const char* kCommonOptions =
+    "\n"
+    "  -q, --quiet  show only errors: no warnings, summary or progress\n"
+    "  --warnings-as-errors  any warning ends with exit status 1 (build: and nothing\n"
+    "           is written)\n"
+    "  -h, --help   this help; 'ebook-build help <command>' or '<command> --help' for\n"
+    "           one command\n"
+    "  -V, --version  the version\n"
+    "\n"
+    "A build or an extraction stopped by SIGINT, SIGTERM or SIGHUP removes the file\n"
+    "it was writing and ends by that signal.\n"
     "\n"
     "Exit status: 0 done, 1 the folder or the book has errors, 2 wrong usage.\n";
+
+struct CommandText {
+  const char* name;
+  const char* usage;
+  const char* help;
+};
+
+constexpr CommandText kCommands[] = {{"build", kBuildUsage, kBuildHelp},
+                                     {"list", kListUsage, kListHelp},
+                                     {"verify", kVerifyUsage, kVerifyHelp},
+                                     {"extract", kExtractUsage, kExtractHelp}};
+
+const CommandText* FindCommand(const std::string& name) {
+  for (const CommandText& command : kCommands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+std::string Help(const std::string& command) {
+  if (const CommandText* one = FindCommand(command)) {
+    return std::string(one->usage) + "\n" + one->help + (command == "build" ? kBuildOptions : "") +
+           kCommonOptions;
+  }
+  std::string help = std::string(kUsage) + "\n";
+  for (const CommandText& each : kCommands) help += each.help;
+  return help + kBuildOptions + kCommonOptions;
+}
 
 struct UsageError {
   std::string text;
@@ -50,30 +115,118 @@ struct Parsed {
   std::optional<std::string> viewer;
   bool verbose = false;
   bool portable = false;
+  bool quiet = false;
+  bool warnings_as_errors = false;
+  bool help = false;
+  bool version = false;
 };
 
+enum LongOnly : int { kViewer = 256, kVerbose, kPortable, kWarningsAsErrors };
+
+constexpr option kOptions[] = {{"output", required_argument, nullptr, 'o'},
+                               {"viewer", required_argument, nullptr, kViewer},
+                               {"verbose", no_argument, nullptr, kVerbose},
+                               {"portable", no_argument, nullptr, kPortable},
+                               {"quiet", no_argument, nullptr, 'q'},
+                               {"warnings-as-errors", no_argument, nullptr, kWarningsAsErrors},
+                               {"help", no_argument, nullptr, 'h'},
+                               {"version", no_argument, nullptr, 'V'},
+                               {nullptr, 0, nullptr, 0}};
+
+// The option as typed, without a value after "=".
+std::string OptionText(const char* argument) {
+  const std::string text(argument);
+  return text.substr(0, text.find('='));
+}
+
+// What getopt refused, said as a person would.
+std::string RefusedOption(const char* argument, int short_option) {
+  const std::string text = OptionText(argument);
+  if (text.rfind("--", 0) != 0) return "unknown option -" + std::string(1, char(short_option));
+  const std::string name = text.substr(2);
+  std::vector<std::string> matches;
+  for (const option& each : kOptions) {
+    if (each.name != nullptr && std::strncmp(each.name, name.c_str(), name.size()) == 0)
+      matches.push_back(std::string("--") + each.name);
+  }
+  if (matches.size() > 1) {
+    std::string list;
+    for (const std::string& match : matches) list += (list.empty() ? "" : ", ") + match;
+    return "option " + text + " is ambiguous (" + list + ")";
+  }
+  if (matches.size() == 1 && short_option != 0) return "option " + matches[0] + " takes no value";
+  return "unknown option " + text;
+}
+
+// getopt_long over the arguments, options anywhere (before the command too) and in their order
+// whatever POSIXLY_CORRECT says; "--" ends them.
 Parsed Parse(const std::vector<std::string>& args) {
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.push_back("ebook-build");
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+
   Parsed parsed;
-  parsed.command = args.front();
-  bool options_end = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!options_end && arg == "--") {
-      options_end = true;
-    } else if (!options_end && (arg == "-o" || arg == "--output" || arg == "--viewer")) {
-      if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
-      std::optional<std::string>& slot = arg == "--viewer" ? parsed.viewer : parsed.output;
-      if (slot) throw UsageError{arg + " given twice"};
-      slot = args[++i];
-    } else if (!options_end && arg == "--verbose") {
-      parsed.verbose = true;
-    } else if (!options_end && arg == "--portable") {
-      parsed.portable = true;
-    } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
-      throw UsageError{"unknown option " + arg};
-    } else {
-      parsed.operands.push_back(arg);
+  std::vector<std::string> operands;
+  // The option's name as typed: a long one perhaps shortened, a short one without its bundle.
+  const auto name_of = [](const char* typed, int option) {
+    return std::string(typed).rfind("--", 0) == 0 ? OptionText(typed)
+                                                  : "-" + std::string(1, char(option));
+  };
+  const auto set_once = [&](std::optional<std::string>& slot, const char* typed, int option) {
+    if (slot) throw UsageError{name_of(typed, option) + " given twice"};
+    slot = optarg;
+  };
+  optind = 0;  // a fresh scan: the command line may be parsed more than once in a process
+  opterr = 0;
+  for (;;) {
+    // Where this option begins: getopt moves on only once an element is done.
+    const int begins = optind == 0 ? 1 : optind;
+    const int option = getopt_long(argc, argv.data(), "-:o:qhV", kOptions, nullptr);
+    if (option == -1) break;
+    const char* typed = argv[std::min(begins, argc - 1)];
+    switch (option) {
+      case 1:
+        operands.push_back(optarg);
+        break;
+      case 'o':
+        set_once(parsed.output, typed, option);
+        break;
+      case kViewer:
+        set_once(parsed.viewer, typed, option);
+        break;
+      case kVerbose:
+        parsed.verbose = true;
+        break;
+      case kPortable:
+        parsed.portable = true;
+        break;
+      case 'q':
+        parsed.quiet = true;
+        break;
+      case kWarningsAsErrors:
+        parsed.warnings_as_errors = true;
+        break;
+      case 'h':
+        parsed.help = true;
+        break;
+      case 'V':
+        parsed.version = true;
+        break;
+      case ':':
+        throw UsageError{name_of(typed, optopt) + " needs a value"};
+      default:
+        throw UsageError{RefusedOption(typed, optopt)};
     }
+  }
+  for (int i = optind; i < argc; ++i) operands.push_back(argv[i]);
+  if (!operands.empty()) {
+    parsed.command = operands.front();
+    parsed.operands.assign(operands.begin() + 1, operands.end());
   }
   return parsed;
 }
@@ -91,13 +244,18 @@ void ExpectNoBuildOptions(const Parsed& parsed) {
   }
 }
 
-int RunCommand(const Parsed& parsed, std::ostream& out, Diagnostics& diagnostics) {
+int RunCommand(const Parsed& parsed, std::ostream& out, std::ostream& err,
+               Diagnostics& diagnostics) {
+  // What only reports on the work (summaries, counts) goes nowhere with --quiet.
+  std::ostream nowhere(nullptr);
+  std::ostream& report = parsed.quiet ? nowhere : out;
   bool ok = false;
   if (parsed.command == "build") {
     ExpectOperands(parsed, 1);
     if (!parsed.output) throw UsageError{"build needs -o <book>"};
     // Cleared (by going out of scope) before the diagnostics are printed.
-    TerminalProgress bar = TerminalProgress::OnStderr();
+    TerminalProgress bar =
+        parsed.quiet ? TerminalProgress(-1, false) : TerminalProgress::OnStderr();
     BuildWork work;
     work.progress = [&bar](const BuildProgress& progress) { bar.show(progress); };
     PortableSummary portable;
@@ -105,12 +263,15 @@ int RunCommand(const Parsed& parsed, std::ostream& out, Diagnostics& diagnostics
     work.piece_cache = PackedPieceCacheFolder();
     BuildOptions options{parsed.operands[0], *parsed.output, parsed.viewer.value_or("")};
     options.portable = parsed.portable;
+    options.warnings_as_errors = parsed.warnings_as_errors;
     ok = BuildBook(options, diagnostics, work);
-    if (ok && parsed.portable) {
-      out << "portable: runtime " << portable.hash.substr(0, 16) << ", " << portable.files
-          << " files of " << (portable.raw_bytes >> 20) << " MB packed into "
-          << (portable.packed_bytes >> 20) << " MB (" << portable.pieces_from_cache << " of "
-          << portable.pieces << " pieces from " << work.piece_cache << ")\n";
+    // Standard output holds the book itself when it is the output.
+    std::ostream& summary = *parsed.output == kStandardOutputName ? err : report;
+    if (ok && parsed.portable && !parsed.quiet) {
+      summary << "portable: runtime " << portable.hash.substr(0, 16) << ", " << portable.files
+              << " files of " << (portable.raw_bytes >> 20) << " MB packed into "
+              << (portable.packed_bytes >> 20) << " MB (" << portable.pieces_from_cache << " of "
+              << portable.pieces << " pieces from " << work.piece_cache << ")\n";
     }
   } else if (parsed.command == "list") {
     ExpectOperands(parsed, 1);
@@ -119,11 +280,11 @@ int RunCommand(const Parsed& parsed, std::ostream& out, Diagnostics& diagnostics
   } else if (parsed.command == "verify") {
     ExpectOperands(parsed, 1);
     ExpectNoBuildOptions(parsed);
-    ok = VerifyBook(parsed.operands[0], out, diagnostics);
+    ok = VerifyBook(parsed.operands[0], report, diagnostics);
   } else if (parsed.command == "extract") {
     ExpectOperands(parsed, 2);
     ExpectNoBuildOptions(parsed);
-    ok = ExtractBook(parsed.operands[0], parsed.operands[1], out, diagnostics);
+    ok = ExtractBook(parsed.operands[0], parsed.operands[1], report, diagnostics);
   } else {
     throw UsageError{"unknown command " + parsed.command};
   }
@@ -133,39 +294,62 @@ int RunCommand(const Parsed& parsed, std::ostream& out, Diagnostics& diagnostics
 }  // namespace
 
 int RunEbookBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) {
-    err << kUsage;
-    return kExitUsage;
-  }
-  if (args.front() == "--help" || args.front() == "-h") {
-    out << kUsage << kHelp;
-    return kExitDone;
-  }
-  if (args.front() == "--version") {
-    out << "ebook-build " << EBOOK_VERSION << '\n';
-    return kExitDone;
-  }
-  Diagnostics diagnostics;
-  int code = kExitDone;
   Parsed parsed;
   try {
     parsed = Parse(args);
-    code = RunCommand(parsed, out, diagnostics);
+    if (parsed.command == "help") {
+      if (parsed.operands.size() > 1) throw UsageError{"help takes at most one command"};
+      parsed.help = true;
+      parsed.command = parsed.operands.empty() ? "" : parsed.operands.front();
+      if (!parsed.command.empty() && !FindCommand(parsed.command))
+        throw UsageError{"unknown command " + parsed.command};
+    }
+  } catch (const UsageError& usage) {
+    err << "ebook-build: " << usage.text << '\n' << kUsage;
+    return kExitUsage;
+  }
+  if (parsed.help) {
+    out << Help(parsed.command);
+    return kExitDone;
+  }
+  if (parsed.version) {
+    out << "ebook-build " << EBOOK_VERSION << '\n';
+    return kExitDone;
+  }
+  if (parsed.command.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+
+  Diagnostics diagnostics;
+  int code = kExitDone;
+  try {
+    code = RunCommand(parsed, out, err, diagnostics);
   } catch (const UsageError& usage) {
     err << "ebook-build: " << usage.text << '\n' << kUsage;
     return kExitUsage;
   } catch (const std::exception& failure) {
     // Anything the checks did not foresee still ends as a book error with its message.
-    diagnostics.error(args.size() > 1 ? args[1] : args.front(), failure.what());
+    diagnostics.error(parsed.operands.empty() ? parsed.command : parsed.operands.front(),
+                      failure.what());
     code = kExitBookErrors;
   }
   const bool build = parsed.command == "build" && parsed.output;
   size_t hidden = 0;
-  const size_t per_kind = build && !parsed.verbose ? kShownWarningsOfAKind : SIZE_MAX;
+  const size_t per_kind = parsed.quiet               ? 0
+                          : build && !parsed.verbose ? kShownWarningsOfAKind
+                                                     : SIZE_MAX;
   for (const Diagnostic* diagnostic : DiagnosticsToShow(diagnostics, per_kind, hidden))
     err << FormatDiagnostic(*diagnostic) << '\n';
   if (code == kExitDone && diagnostics.has_errors()) code = kExitBookErrors;
-  if (build) out << BuildSummary(*parsed.output, code == kExitDone, diagnostics, hidden) << '\n';
+  if (parsed.warnings_as_errors && diagnostics.warning_count() > 0) code = kExitBookErrors;
+  if (build && !parsed.quiet) {
+    std::string line =
+        BuildSummary(OutputShownName(*parsed.output), code == kExitDone, diagnostics, hidden);
+    if (code != kExitDone && !diagnostics.has_errors() && parsed.warnings_as_errors)
+      line += " (--warnings-as-errors)";
+    (*parsed.output == kStandardOutputName ? err : out) << line << '\n';
+  }
   return code;
 }
 

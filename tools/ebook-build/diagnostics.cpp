@@ -1,5 +1,7 @@
 #include "ebook-build/diagnostics.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace ebook {
@@ -35,6 +37,10 @@ std::vector<const Diagnostic*> DiagnosticsToShow(const Diagnostics& diagnostics,
     shown.push_back(&diagnostic);
   }
   return shown;
+}
+
+std::string FileErrorText(int error) {
+  return error == EINVAL ? std::string("not a regular file") : std::string(std::strerror(error));
 }
 
 namespace {

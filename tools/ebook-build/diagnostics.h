@@ -49,6 +49,11 @@ inline constexpr size_t kShownWarningsOfAKind = 20;
 std::vector<const Diagnostic*> DiagnosticsToShow(const Diagnostics& diagnostics, size_t per_kind,
                                                  size_t& hidden);
 
+// The system's text for the error number of a failed file call ("Permission denied", "No space
+// left on device"). EINVAL, which ReadWholeFileError gives for a device, pipe or socket, reads
+// "not a regular file".
+std::string FileErrorText(int error);
+
 // The line that ends a build: what was written and how many errors and warnings there were.
 std::string BuildSummary(const std::string& output, bool written, const Diagnostics& diagnostics,
                          size_t hidden);

@@ -90,8 +90,9 @@ bool MakePortableProgram(const std::string& viewer, const std::string& launcher,
                          Diagnostics& diagnostics) {
   try {
     Bytes launcher_bytes;
-    if (!ReadWholeFile(launcher, launcher_bytes)) {
-      diagnostics.error(launcher, "cannot read the launcher of portable books");
+    if (const int error = ReadWholeFileError(launcher, launcher_bytes); error != 0) {
+      diagnostics.error(launcher,
+                        "cannot read the launcher of portable books: " + FileErrorText(error));
       return false;
     }
     const std::vector<RuntimeFile> files = GatherRuntimeFiles(viewer, launcher);

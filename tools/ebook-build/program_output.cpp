@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "ebook-build/runtime_gather_error.h"
+#include "ebook-build/stop_cleanup.h"
 #include "platform/file_descriptor.h"
 
 extern char** environ;
@@ -142,9 +143,16 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
   std::vector<std::string> variables = ChildEnvironment(environment);
   std::vector<char*> argument_pointers = Pointers(arguments);
   std::vector<char*> variable_pointers = Pointers(variables);
+  // The builder waits for its stop signals blocked (stop_cleanup.h); the program must not.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  const sigset_t mask = MaskWithoutStopSignals();
+  ::posix_spawnattr_setsigmask(&attributes, &mask);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  const int failure = ::posix_spawnp(&child, arguments[0].c_str(), actions.get(), nullptr,
+  const int failure = ::posix_spawnp(&child, arguments[0].c_str(), actions.get(), &attributes,
                                      argument_pointers.data(), variable_pointers.data());
+  ::posix_spawnattr_destroy(&attributes);
   if (failure != 0) {
     throw RuntimeGatherError("cannot run " + argv[0] + ": " + std::strerror(failure));
   }

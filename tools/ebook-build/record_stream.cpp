@@ -55,8 +55,8 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
         streamed.diagnostics.error(path, *problem);
         return streamed;
       }
-      if (!ReadWholeFile(page.file.disk_path, page_content)) {
-        streamed.diagnostics.error(path, "cannot read the file");
+      if (const int error = ReadWholeFileError(page.file.disk_path, page_content); error != 0) {
+        streamed.diagnostics.error(path, "cannot read the file: " + FileErrorText(error));
         return streamed;
       }
       CheckPageLinks(page, page_content, plan.page_names, streamed.diagnostics);
