@@ -69,6 +69,9 @@ class TEmbeddedWB : public QWidget {
   // Whether the document on screen is the viewer's own page in place of a page the book does not
   // hold or cannot read.
   bool ShowsOwnPage() const;
+  // Whether the document on screen is the engine's error page for a load that failed (a file
+  // that is not there, an address that cannot be reached).
+  bool ShowsErrorPage() const { return error_page_; }
   // True from a navigation's request until its document has finished loading.
   bool Busy() const { return busy_; }
   // Whether a document has been loaded (or is loading) in the control.
@@ -129,6 +132,7 @@ class TEmbeddedWB : public QWidget {
   QWebEnginePage* page_ = nullptr;  // a BrowserPage
   bool busy_ = false;
   bool has_document_ = false;
+  bool error_page_ = false;
 };
 
 }  // namespace ebook

@@ -15,6 +15,7 @@
 #include "platform/shell_open.h"
 #include "viewer/error_box_text.h"
 #include "viewer/rules/parallel_page_search.h"
+#include "viewer/search_result_delegate.h"
 #include "window_fixture.h"
 
 namespace ebook {
@@ -167,7 +168,7 @@ TEST_F(Search, CaptionsShowTitlesWithTheirReferencesDecoded) {
 }
 
 // Under each caption a line of its page's text around the first hit, drawn as the result's second
-// line, the whole line also as its tooltip.
+// line; the tooltip holds the caption and the whole line.
 TEST_F(Search, ResultsShowALineOfTheirPageAroundTheHit) {
   TestBook book;
   book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
@@ -187,7 +188,7 @@ TEST_F(Search, ResultsShowALineOfTheirPageAroundTheHit) {
                               "notes: a quick brown <fox> as plain text"};
   for (int i = 0; i < 2; ++i) {
     QTreeWidgetItem* result = window->SearchTree->topLevelItem(i);
-    EXPECT_EQ(result->toolTip(0), expected[i]) << i;
+    EXPECT_EQ(result->toolTip(0), result->text(0) + "\n" + expected[i]) << i;
   }
 
   // Two lines a row: the caption's and, below it, the snippet's, which is drawn.
@@ -474,6 +475,51 @@ TEST_F(Search, AFailedRecordMidWayEndsTheListAtItsPlace) {
   ASSERT_EQ(RecordedMessages().size(), 1u);
   EXPECT_TRUE(RecordedMessages()[0].error);
   EXPECT_EQ(RecordedMessages()[0].caption, "Broken");
+}
+
+// Pages of one title in several folders, as generated manuals hold them.
+TEST_F(Search, ResultsOfOneCaptionShowTheirFoldersAndTheWholeCaptionInTheTooltip) {
+  for (const char delivery : {'0', '1'}) {
+    SCOPED_TRACE(delivery);
+    TestBook book;
+    // No BL6: the search of all pages still has a caption.
+    book.Settings({"[cSettings]", "DATA=" + Data({{6, '1'}, {18, delivery}}), "home=INDEX.HTML",
+                   "[cInfo]", "title=Manual"})
+        .Add("INDEX.HTML", "<title>Index</title><p id=\"t\">top</p>needle")
+        .Add("ALLOC/VEC/STRUCT.VEC.HTML", "<title>Vec in std::vec</title>needle")
+        .Add("LIBRARY/INDEX.HTML", "<title>Index</title>needle")
+        .Add("STD/VEC/STRUCT.VEC.HTML", "<title>Vec in std::vec</title>needle")
+        .Add("UNIQUE.HTML",
+             "<title>A caption far too long for a narrow pane to show it whole on one line</title>"
+             "needle");
+    auto window = Open(book);
+    ASSERT_TRUE(WaitForPage(*window));
+    EXPECT_EQ(window->Button1->text(), "Search");
+    window->SpeedButton6Click();
+    window->Splitter1->setSizes({170, 500});
+    ASSERT_TRUE(SearchFor(*window, "needle"));
+    ASSERT_EQ(window->SearchTree->topLevelItemCount(), 5);
+    const auto note = [&](int row) {
+      return window->SearchTree->topLevelItem(row)->data(0, kCaptionNoteRole).toString();
+    };
+    const auto tip = [&](int row) { return window->SearchTree->topLevelItem(row)->toolTip(0); };
+    EXPECT_EQ(note(0), "/");
+    EXPECT_EQ(note(1), "ALLOC/VEC/");
+    EXPECT_EQ(note(2), "LIBRARY/");
+    EXPECT_EQ(note(3), "STD/VEC/");
+    EXPECT_EQ(note(4), "");
+    EXPECT_TRUE(tip(2).startsWith("Index  LIBRARY/\n")) << tip(2).toStdString();
+    EXPECT_TRUE(tip(4).startsWith(
+        "A caption far too long for a narrow pane to show it whole on one line\n"))
+        << tip(4).toStdString();
+    // The rows are drawn with the note: the picture of a noted row differs from its caption's.
+    window->SearchTree->viewport()->repaint();
+    const QRect row = window->SearchTree->visualItemRect(window->SearchTree->topLevelItem(2));
+    const QImage drawn = window->SearchTree->viewport()->grab(row).toImage();
+    window->SearchTree->topLevelItem(2)->setData(0, kCaptionNoteRole, QString());
+    window->SearchTree->viewport()->repaint();
+    EXPECT_NE(window->SearchTree->viewport()->grab(row).toImage(), drawn);
+  }
 }
 
 TEST_F(Search, FindDialogSearchesThePageOnScreen) {
