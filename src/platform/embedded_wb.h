@@ -119,6 +119,7 @@ class TEmbeddedWB : public QWidget {
   // Command links, context menu, keys, find dialog and print preview.
   void InstallBrowserEvents();
   bool NavigationRequested(const QUrl& url, int type, bool main_frame);
+  void NewWindowRequested(const QUrl& url, bool user_initiated);
   void CommandLinkClicked(const QString& url, const QString& document);
   // Asks BeforeNavigate2 about one of the control's own loads; true when it may go ahead.
   bool HostMayNavigate(const QString& url, NavigationOrigin::Kind origin);
