@@ -27,7 +27,7 @@ TEmbeddedWB::TEmbeddedWB(InternetSession& session, QWidget* parent)
   page_ = new BrowserPage(session.profile(), view_);
   view_->setPage(page_);
   layout->addWidget(view_);
-  // Command links, context menu, keys, find dialog and print preview.
+  // Command links, context menu, keys, find bar and print preview.
   InstallBrowserEvents();
 
   connect(page_, &QWebEnginePage::loadStarted, this, [this] {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-// Command links, context menu, keys, find dialog and print preview.
+// Command links, context menu, keys, find bar and print preview.
 #include <functional>
 
 #include <QStringList>
@@ -20,9 +20,9 @@ namespace ebook {
 
 class InternetSession;
 class PageMessageGate;
-// Command links, context menu, keys, find dialog and print preview.
+// Command links, context menu, keys, find bar and print preview.
 class CommandLinkScript;
-class FindDialog;
+class FindBar;
 class PrintPreview;
 
 // Where a navigation's address comes from, for the command-link policy.
@@ -89,7 +89,7 @@ class TEmbeddedWB : public QWidget {
   // The messages of the document on screen (script dialogs, boxes its command links ask for).
   PageMessageGate& message_gate() const;
 
-  // Command links, context menu, keys, find dialog and print preview (embedded_wb_events.cpp).
+  // Command links, context menu, keys, find bar and print preview (embedded_wb_events.cpp).
   // BeforeNavigate2: every navigation of any frame before the engine follows it, also those that
   // only change the fragment or the history entry; `url` as LocationURL gives addresses. Setting
   // `cancel` keeps the page where it is.
@@ -100,13 +100,14 @@ class TEmbeddedWB : public QWidget {
   // Asked for every key going to the page, with the keys held at that keystroke. S_OK: the host
   // has handled it and the page never sees it; S_FALSE or no handler: the page gets it.
   std::function<HRESULT(Qt::KeyboardModifiers keys)> OnTranslateAccelerator;
-  // The find dialog and the print preview for the page on screen; nothing without a document.
-  void ShowFindDialog();
+  // The find bar (under the page, never over it) and the print preview for the page on screen;
+  // nothing without a document.
+  void ShowFindBar();
   void ShowPrintPreview();
   // Marks every occurrence of the text on the page on screen and selects the first, as the find
-  // dialog does, until the next find or navigation; an empty text takes the marks off.
+  // bar does, until the next find or navigation; an empty text takes the marks off.
   void HighlightText(const QString& text);
-  FindDialog* find_dialog() const { return find_dialog_; }
+  FindBar* find_bar() const { return find_bar_; }
   PrintPreview* print_preview() const { return print_preview_; }
   CommandLinkScript* command_links() const { return command_links_; }
 
@@ -116,7 +117,7 @@ class TEmbeddedWB : public QWidget {
 
  private:
   void ReportHistoryState();
-  // Command links, context menu, keys, find dialog and print preview.
+  // Command links, context menu, keys, find bar and print preview.
   void InstallBrowserEvents();
   bool NavigationRequested(const QUrl& url, int type, bool main_frame);
   void NewWindowRequested(const QUrl& url, bool user_initiated);
@@ -125,7 +126,7 @@ class TEmbeddedWB : public QWidget {
   bool HostMayNavigate(const QString& url, NavigationOrigin::Kind origin);
   void ContextMenuRequested(const QPoint& position);
   CommandLinkScript* command_links_ = nullptr;
-  FindDialog* find_dialog_ = nullptr;
+  FindBar* find_bar_ = nullptr;
   PrintPreview* print_preview_ = nullptr;
 
   InternetSession* session_ = nullptr;

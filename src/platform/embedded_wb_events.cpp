@@ -1,7 +1,8 @@
 // The browser control's events for command links, the context menu and the keys, and its find
-// dialog and print preview.
+// bar and print preview.
 #include <cstdio>
 
+#include <QLayout>
 #include <QMenu>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
@@ -9,7 +10,7 @@
 #include "platform/browser_page.h"
 #include "platform/command_link_script.h"
 #include "platform/embedded_wb.h"
-#include "platform/find_dialog.h"
+#include "platform/find_bar.h"
 #include "platform/key_filter.h"
 #include "platform/page_address.h"
 #include "platform/print_preview.h"
@@ -132,10 +133,15 @@ void TEmbeddedWB::ContextMenuRequested(const QPoint& position) {
   menu->popup(view_->mapToGlobal(position));
 }
 
-void TEmbeddedWB::ShowFindDialog() {
+void TEmbeddedWB::ShowFindBar() {
   if (!has_document_) return;
-  if (find_dialog_ == nullptr) find_dialog_ = new FindDialog(page_, this);
-  find_dialog_->Open();
+  if (find_bar_ == nullptr) {
+    find_bar_ = new FindBar(page_, this);
+    layout()->addWidget(find_bar_);
+    // Closed, the page has the keys again.
+    connect(find_bar_, &FindBar::Closed, this, [this] { UIActivate(); });
+  }
+  find_bar_->Open();
 }
 
 void TEmbeddedWB::HighlightText(const QString& text) {

@@ -168,7 +168,7 @@ class TBB1 : public QWidget {
   void BindPrint();
   // The viewer's own keys (bb1_keys.cpp).
   void BindKeys();
-  void FindAgain();
+  void FindAgain(bool backward);
   void Zoom(int direction);
   void EndSearch();
   void HighlightSearchedText();

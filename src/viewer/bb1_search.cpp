@@ -1,5 +1,5 @@
-// TBB1's search: the search panel, the search of all pages, its results and the find dialog for
-// the page on screen.
+// TBB1's search: the search panel, the search of all pages, its results and the find bar for the
+// page on screen.
 //
 // The search of all pages runs on worker threads, not with a message pump at every byte: they
 // inflate and match the records, and the window only adds the finished results, in archive order
@@ -341,7 +341,7 @@ void TBB1::HighlightSearchedText() {
 }
 
 void TBB1::Button2Click() {
-  webbrowser1->ShowFindDialog();
+  webbrowser1->ShowFindBar();
 }
 
 }  // namespace ebook

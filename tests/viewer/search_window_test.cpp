@@ -11,7 +11,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "platform/find_dialog.h"
+#include "page_input.h"
+#include "platform/find_bar.h"
 #include "platform/shell_open.h"
 #include "viewer/error_box_text.h"
 #include "viewer/rules/parallel_page_search.h"
@@ -522,32 +523,87 @@ TEST_F(Search, ResultsOfOneCaptionShowTheirFoldersAndTheWholeCaptionInTheTooltip
   }
 }
 
-TEST_F(Search, FindDialogSearchesThePageOnScreen) {
-  auto window = Open(SearchBook());
-  // Without a document there is nothing to search.
-  ASSERT_TRUE(WaitForPage(*window));
-  window->SpeedButton6Click();
-  QTest::mouseClick(window->Button2, Qt::LeftButton);
-  FindDialog* dialog = window->webbrowser1->find_dialog();
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->isVisible());
-  QSignalSpy found(dialog, &FindDialog::Found);
-  QTest::keyClicks(dialog->text_field(), "quick");
-  QTest::keyClick(dialog->text_field(), Qt::Key_Return);
-  ASSERT_TRUE(WaitUntil([&] { return found.count() == 1; }));
-  EXPECT_EQ(found.at(0).at(0).toInt(), 1);
-  EXPECT_TRUE(dialog->status()->text().isEmpty());
+// Find in the page as browsers have it, in both deliveries: a bar under the page that counts the
+// matches and steps through them with the keys readers know.
+TEST_F(Search, FindBarStepsThroughTheMatchesOfThePageOnScreen) {
+  for (const char delivery : {'0', '1'}) {
+    SCOPED_TRACE(delivery);
+    TestBook book;
+    book.Settings({"[cSettings]", "DATA=" + Data({{18, delivery}}), "home=1.HTM", "[cInfo]",
+                   "title=Find book"})
+        .Add("1.HTM",
+             "<html><body><p id=\"t\">page one</p><p>needle</p>"
+             "<div style=\"height:3000px\"></div><p>Needle</p><p>needle</p>"
+             "<div style=\"height:3000px\"></div><p>needle</p>"
+             "<a id=\"find\" href=\"#DO#FIND#\">find</a></body></html>");
+    auto window = Open(book);
+    ASSERT_TRUE(WaitForPage(*window));
+    window->activateWindow();
+    const int view_height = window->webbrowser1->view()->height();
+    window->SpeedButton6Click();
+    QTest::mouseClick(window->Button2, Qt::LeftButton);
+    FindBar* bar = window->webbrowser1->find_bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return bar->isVisible(); }));
+    // At the control's lower edge, the page above it and never under it.
+    ASSERT_TRUE(WaitUntil([&] { return window->webbrowser1->view()->height() < view_height; }));
+    EXPECT_GE(bar->geometry().top(), window->webbrowser1->view()->geometry().bottom());
+    EXPECT_EQ(bar->geometry().bottom(), window->webbrowser1->rect().bottom());
+    EXPECT_EQ(window->focusWidget(), bar->text_field());
 
-  dialog->match_case()->setChecked(true);
-  dialog->FindNext();
-  ASSERT_TRUE(WaitUntil([&] { return found.count() == 2; }));
-  EXPECT_EQ(found.at(1).at(0).toInt(), 0);
-  EXPECT_FALSE(dialog->status()->text().isEmpty());
-  dialog->reject();
-  EXPECT_FALSE(dialog->isVisible());
+    QTest::keyClicks(bar->text_field(), "needle");
+    const auto shows = [&](const char* status) {
+      return WaitUntil([&] { return bar->status()->text() == status; });
+    };
+    EXPECT_TRUE(shows("1 of 4")) << bar->status()->text().toStdString();
+    QTest::keyClick(bar->text_field(), Qt::Key_Return);
+    EXPECT_TRUE(shows("2 of 4")) << bar->status()->text().toStdString();
+    // The hit is scrolled into view.
+    EXPECT_TRUE(WaitUntil([&] { return Script(*window, "String(window.scrollY)").toInt() > 2000; }));
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    EXPECT_TRUE(shows("3 of 4")) << bar->status()->text().toStdString();
+    QTest::keyClick(window.get(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_TRUE(shows("2 of 4")) << bar->status()->text().toStdString();
+    QTest::keyClick(bar->text_field(), Qt::Key_Enter, Qt::ShiftModifier);
+    EXPECT_TRUE(shows("1 of 4")) << bar->status()->text().toStdString();
+    QTest::mouseClick(bar->previous_button(), Qt::LeftButton);
+    EXPECT_TRUE(shows("4 of 4")) << bar->status()->text().toStdString();
+    QTest::mouseClick(bar->next_button(), Qt::LeftButton);
+    EXPECT_TRUE(shows("1 of 4")) << bar->status()->text().toStdString();
+
+    // With the case, the matches are counted again (from where the reader was).
+    bar->match_case()->setChecked(true);
+    EXPECT_TRUE(WaitUntil([&] { return bar->status()->text().endsWith(" of 3"); }))
+        << bar->status()->text().toStdString();
+    bar->text_field()->selectAll();
+    QTest::keyClicks(bar->text_field(), "haystack");
+    EXPECT_TRUE(shows("No matches")) << bar->status()->text().toStdString();
+
+    QSignalSpy closed(bar, &FindBar::Closed);
+    QTest::keyClick(bar->text_field(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return window->webbrowser1->view()->height() == view_height; }));
+
+    // The page's own command opens the same bar.
+    window->SpeedButton10Click();
+    ASSERT_TRUE(WaitUntil([&] {
+      Script(*window, "document.getElementById('find').scrollIntoView()");
+      const int y = ElementCentre(*window, "find").y();
+      return y > 0 && y < window->webbrowser1->view()->height();
+    }));
+    ASSERT_TRUE(ClickElement(*window, "find"));
+    ASSERT_TRUE(WaitUntil([&] { return bar->isVisible(); }))
+        << window->SearchPanel->isHidden() << " " << ElementCentre(*window, "find").y() << " "
+        << window->webbrowser1->view()->height() << " "
+        << window->webbrowser1->LocationURL().toStdString();
+    EXPECT_EQ(window->webbrowser1->find_bar(), bar);
+    EXPECT_FALSE(window->SearchPanel->isHidden());
+    EXPECT_EQ(window->focusWidget(), bar->text_field());
+  }
 }
 
-TEST_F(Search, FindDialogNeedsADocument) {
+TEST_F(Search, FindBarNeedsADocument) {
   TestBook book;
   // Contents first, but none and no page: nothing opens.
   book.Settings({"[cSettings]", "DATA=" + Data({{20, '1'}})});
@@ -555,7 +611,7 @@ TEST_F(Search, FindDialogNeedsADocument) {
   Pump(200);
   ASSERT_FALSE(window->webbrowser1->HasDocument());
   window->Button2Click();
-  EXPECT_EQ(window->webbrowser1->find_dialog(), nullptr);
+  EXPECT_EQ(window->webbrowser1->find_bar(), nullptr);
 }
 
 }  // namespace
