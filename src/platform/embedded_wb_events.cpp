@@ -81,8 +81,7 @@ bool TEmbeddedWB::NavigationRequested(const QUrl& url, int type, bool main_frame
 // A link with a target of its own ("_blank") or window.open: the address is decided on as a link
 // of the page on screen that replaces it, so a web address goes to the desktop and a command link
 // never runs from it (no script reported whose document made it); a book page replaces the page
-// on screen. A popup that no click or key
-// of the reader opened is refused, as browsers refuse it.
+// on screen. A popup that no click or key of the reader opened is refused, as browsers refuse it.
 void TEmbeddedWB::NewWindowRequested(const QUrl& url, bool user_initiated) {
   if (!user_initiated) {
     std::fprintf(stderr, "ebook: a page's window that the reader did not ask for was refused: %s\n",

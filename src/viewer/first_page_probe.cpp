@@ -53,17 +53,12 @@ void Report(TBB1& window) {
   } else if (window.webbrowser1 && window.webbrowser1->ShowsOwnPage()) {
     error_page = "the viewer's page for a page the book does not hold or cannot read";
   }
-  if (error_page != nullptr) {
-    first_page_failed = true;
-    std::fprintf(stderr, "ebook:%s%lld ms: %s (window %dx%d)\n", kFirstPageErrorLineStart,
-                 MillisecondsSinceProcessStart(), address.toLocal8Bit().constData(), window.width(),
-                 window.height());
-    std::fprintf(stderr, "ebook: the first page is %s\n", error_page);
-  } else {
-    std::fprintf(stderr, "ebook:%s%lld ms: %s (window %dx%d)\n", kFirstPageLineStart,
-                 MillisecondsSinceProcessStart(), address.toLocal8Bit().constData(), window.width(),
-                 window.height());
-  }
+  if (error_page != nullptr) first_page_failed = true;
+  std::fprintf(stderr, "ebook:%s%lld ms: %s (window %dx%d)\n",
+               error_page != nullptr ? kFirstPageErrorLineStart : kFirstPageLineStart,
+               MillisecondsSinceProcessStart(), address.toLocal8Bit().constData(), window.width(),
+               window.height());
+  if (error_page != nullptr) std::fprintf(stderr, "ebook: the first page is %s\n", error_page);
   std::fflush(stderr);
 }
 
