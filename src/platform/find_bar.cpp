@@ -15,12 +15,15 @@ namespace ebook {
 FindBar::FindBar(QWebEnginePage* page, QWidget* parent) : QFrame(parent), page_(page) {
   setObjectName(QStringLiteral("FindBar"));
   setFrameShape(QFrame::StyledPanel);
+  // One row: the page keeps the rest of the control's height.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 2, 4, 2);
   row->addWidget(new QLabel(tr("Find:"), this));
   text_ = new QLineEdit(this);
   text_->setObjectName(QStringLiteral("FindText"));
   text_->setClearButtonEnabled(true);
+  text_->setMinimumWidth(text_->fontMetrics().averageCharWidth() * 10);
   row->addWidget(text_, 1);
   previous_ = new QToolButton(this);
   previous_->setArrowType(Qt::UpArrow);

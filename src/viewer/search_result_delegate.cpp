@@ -77,7 +77,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int caption_end = text.left() + std::min(caption_width, caption_room) + gap;
     note_line =
         QRect(caption_end, text.top(), text.right() - caption_end + 1, caption_metrics.height());
-    note_shown = caption_metrics.elidedText(note, Qt::ElideLeft, note_line.width());
+    note_shown = caption_metrics.elidedText(note, Qt::ElideMiddle, note_line.width());
   }
   style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
   if (!note_shown.isEmpty() && note_line.width() > 0) {
