@@ -532,10 +532,9 @@ TEST_F(Search, FindBarStepsThroughTheMatchesOfThePageOnScreen) {
     book.Settings({"[cSettings]", "DATA=" + Data({{18, delivery}}), "home=1.HTM", "[cInfo]",
                    "title=Find book"})
         .Add("1.HTM",
-             "<html><body><p id=\"t\">page one</p><p>needle</p>"
-             "<div style=\"height:3000px\"></div><p>Needle</p><p>needle</p>"
-             "<div style=\"height:3000px\"></div><p>needle</p>"
-             "<a id=\"find\" href=\"#DO#FIND#\">find</a></body></html>");
+             "<html><body><p id=\"t\">page one</p><a id=\"find\" href=\"#DO#FIND#\">find</a>"
+             "<p>needle</p><div style=\"height:3000px\"></div><p>Needle</p><p>needle</p>"
+             "<div style=\"height:3000px\"></div><p>needle</p></body></html>");
     auto window = Open(book);
     ASSERT_TRUE(WaitForPage(*window));
     window->activateWindow();
@@ -587,10 +586,10 @@ TEST_F(Search, FindBarStepsThroughTheMatchesOfThePageOnScreen) {
 
     // The page's own command opens the same bar.
     window->SpeedButton10Click();
+    Pump(200);
     ASSERT_TRUE(WaitUntil([&] {
-      Script(*window, "document.getElementById('find').scrollIntoView()");
-      const int y = ElementCentre(*window, "find").y();
-      return y > 0 && y < window->webbrowser1->view()->height();
+      Script(*window, "window.scrollTo(0, 0)");
+      return Script(*window, "String(window.scrollY)") == "0";
     }));
     ASSERT_TRUE(ClickElement(*window, "find"));
     ASSERT_TRUE(WaitUntil([&] { return bar->isVisible(); }))
