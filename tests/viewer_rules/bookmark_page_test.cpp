@@ -22,6 +22,9 @@ TEST(BookmarkPage, AddressesOnScreenAreStoredAsTheBookNamesThePage) {
       {"file:///home/r/tmp/TMP7-8/SEARCH.HTML?q=word", "http://ebook/SEARCH.HTML?q=word"},
       {"file:///tmp/TMP1-2/A%20ACTION.HTM", "http://ebook/A ACTION.HTM"},
       {"file:///tmp/TMP1-2/CAF%C3%A9.HTM", "http://ebook/CAF\xC3\xA9.HTM"},
+      // An escaped "#" or "?" belongs to the name: it begins no anchor, query or command.
+      {"file:///tmp/TMP1-2/A%23DO%23EXIT%23.HTM%3Fx", "http://ebook/A%23DO%23EXIT%23.HTM%3Fx"},
+      {"file:///tmp/TMP1-2/100%25.HTM", "http://ebook/100%.HTM"},
       // A folder named like a page folder further down is a folder of the book.
       {"file:///tmp/TMP1-2/TMP3-4/X.HTM", "http://ebook/TMP3-4/X.HTM"},
       // No page folder, or no page in it.

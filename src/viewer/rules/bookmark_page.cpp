@@ -43,17 +43,22 @@ int HexValue(char c) {
   return -1;
 }
 
+// "%23" and "%3F" stay: undone, they would begin an anchor or a query (or a command link) that
+// the name did not have.
 std::string WithoutPercentEscapes(std::string_view text) {
   std::string plain;
   plain.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
         HexValue(text[i + 2]) >= 0) {
-      plain += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      plain += text[i];
+      const char byte = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      if (byte != '#' && byte != '?') {
+        plain += byte;
+        i += 2;
+        continue;
+      }
     }
+    plain += text[i];
   }
   return plain;
 }

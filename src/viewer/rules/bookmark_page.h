@@ -14,7 +14,8 @@ inline constexpr std::string_view kBookPagePrefix{"http://ebook/"};
 // The page's name in the book (with its query and anchor) from an address as the browser
 // reports it: what follows "http://ebook/" (any letter case), or, for a file address of a page
 // folder ("file://" and a path holding a folder TMP<n>-<m>), what follows that folder, its
-// percent escapes undone as the file address made them. Nothing for any other address.
+// percent escapes undone as the file address made them (but for "%23" and "%3F", which belong to
+// the name). Nothing for any other address.
 std::optional<std::string> BookPageOfAddress(std::string_view address);
 
 // The bookmark's stored form of an address on screen, or nothing when it names no book page.
