@@ -31,6 +31,8 @@ mkdir -p "$seeds/command_link"
 grep -aoh 'href="[^"]*#DO#[^"]*"' examples/sample-book/*.htm | sed 's/^href="//; s/"$//' |
   while read -r link; do printf '%s' "$link" >"$seeds/command_link/$(printf '%s' "$link" | md5sum | cut -c1-8)"; done
 printf '#DO#OPEN#$DRV$%%5CDOCS%%5Ca%%20b.pdf' >"$seeds/command_link/open-drive"
+# A bookmark of an extracted page as earlier viewers stored it, with escapes in its name.
+printf 'file:///tmp/TMP1-2/A%%23DO%%23%%C3%%A9.HTM#x\0b.htm' >"$seeds/command_link/file-bookmark"
 printf 'http://ebook/MY%%20PAGE.HTM\0#1!#MY PAGE.HTM\xb6x!2!#MY PAGE.HTM' >"$seeds/protocol/named"
 
 mkdir -p "$dir/crashes"

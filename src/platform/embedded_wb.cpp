@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -10,6 +11,12 @@
 #include "platform/page_address.h"
 
 namespace ebook {
+namespace {
+
+// The engine's code for a load that was ended before it finished (net::ERR_ABORTED).
+constexpr int kAbortedLoad = -3;
+
+}  // namespace
 
 TEmbeddedWB::TEmbeddedWB(InternetSession& session, QWidget* parent)
     : QWidget(parent), session_(&session) {
@@ -20,12 +27,26 @@ TEmbeddedWB::TEmbeddedWB(InternetSession& session, QWidget* parent)
   page_ = new BrowserPage(session.profile(), view_);
   view_->setPage(page_);
   layout->addWidget(view_);
-  // Command links, context menu, keys, find dialog and print preview.
+  // Command links, context menu, keys, find bar and print preview.
   InstallBrowserEvents();
 
   connect(page_, &QWebEnginePage::loadStarted, this, [this] {
     busy_ = true;
     has_document_ = true;
+  });
+  connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    switch (info.status()) {
+      case QWebEngineLoadingInfo::LoadStartedStatus:
+        error_page_ = false;
+        break;
+      case QWebEngineLoadingInfo::LoadFailedStatus:
+        // A load that another one or Stop ended leaves the document as it was.
+        error_page_ = info.isErrorPage() || info.errorCode() != kAbortedLoad;
+        break;
+      case QWebEngineLoadingInfo::LoadStoppedStatus:
+      case QWebEngineLoadingInfo::LoadSucceededStatus:
+        break;
+    }
   });
   connect(page_, &QWebEnginePage::urlChanged, this, [this] { ReportHistoryState(); });
   connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {

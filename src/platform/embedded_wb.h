@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-// Command links, context menu, keys, find dialog and print preview.
+// Command links, context menu, keys, find bar and print preview.
 #include <functional>
 
 #include <QStringList>
@@ -20,9 +20,9 @@ namespace ebook {
 
 class InternetSession;
 class PageMessageGate;
-// Command links, context menu, keys, find dialog and print preview.
+// Command links, context menu, keys, find bar and print preview.
 class CommandLinkScript;
-class FindDialog;
+class FindBar;
 class PrintPreview;
 
 // Where a navigation's address comes from, for the command-link policy.
@@ -69,6 +69,9 @@ class TEmbeddedWB : public QWidget {
   // Whether the document on screen is the viewer's own page in place of a page the book does not
   // hold or cannot read.
   bool ShowsOwnPage() const;
+  // Whether the document on screen is the engine's error page for a load that failed (a file
+  // that is not there, an address that cannot be reached).
+  bool ShowsErrorPage() const { return error_page_; }
   // True from a navigation's request until its document has finished loading.
   bool Busy() const { return busy_; }
   // Whether a document has been loaded (or is loading) in the control.
@@ -86,7 +89,7 @@ class TEmbeddedWB : public QWidget {
   // The messages of the document on screen (script dialogs, boxes its command links ask for).
   PageMessageGate& message_gate() const;
 
-  // Command links, context menu, keys, find dialog and print preview (embedded_wb_events.cpp).
+  // Command links, context menu, keys, find bar and print preview (embedded_wb_events.cpp).
   // BeforeNavigate2: every navigation of any frame before the engine follows it, also those that
   // only change the fragment or the history entry; `url` as LocationURL gives addresses. Setting
   // `cancel` keeps the page where it is.
@@ -97,13 +100,14 @@ class TEmbeddedWB : public QWidget {
   // Asked for every key going to the page, with the keys held at that keystroke. S_OK: the host
   // has handled it and the page never sees it; S_FALSE or no handler: the page gets it.
   std::function<HRESULT(Qt::KeyboardModifiers keys)> OnTranslateAccelerator;
-  // The find dialog and the print preview for the page on screen; nothing without a document.
-  void ShowFindDialog();
+  // The find bar (under the page, never over it) and the print preview for the page on screen;
+  // nothing without a document.
+  void ShowFindBar();
   void ShowPrintPreview();
   // Marks every occurrence of the text on the page on screen and selects the first, as the find
-  // dialog does, until the next find or navigation; an empty text takes the marks off.
+  // bar does, until the next find or navigation; an empty text takes the marks off.
   void HighlightText(const QString& text);
-  FindDialog* find_dialog() const { return find_dialog_; }
+  FindBar* find_bar() const { return find_bar_; }
   PrintPreview* print_preview() const { return print_preview_; }
   CommandLinkScript* command_links() const { return command_links_; }
 
@@ -113,15 +117,16 @@ class TEmbeddedWB : public QWidget {
 
  private:
   void ReportHistoryState();
-  // Command links, context menu, keys, find dialog and print preview.
+  // Command links, context menu, keys, find bar and print preview.
   void InstallBrowserEvents();
   bool NavigationRequested(const QUrl& url, int type, bool main_frame);
+  void NewWindowRequested(const QUrl& url, bool user_initiated);
   void CommandLinkClicked(const QString& url, const QString& document);
   // Asks BeforeNavigate2 about one of the control's own loads; true when it may go ahead.
   bool HostMayNavigate(const QString& url, NavigationOrigin::Kind origin);
   void ContextMenuRequested(const QPoint& position);
   CommandLinkScript* command_links_ = nullptr;
-  FindDialog* find_dialog_ = nullptr;
+  FindBar* find_bar_ = nullptr;
   PrintPreview* print_preview_ = nullptr;
 
   InternetSession* session_ = nullptr;
@@ -129,6 +134,7 @@ class TEmbeddedWB : public QWidget {
   QWebEnginePage* page_ = nullptr;  // a BrowserPage
   bool busy_ = false;
   bool has_document_ = false;
+  bool error_page_ = false;
 };
 
 }  // namespace ebook

@@ -1,12 +1,16 @@
 // The browser control's events for command links, the context menu and the keys, and its find
-// dialog and print preview.
+// bar and print preview.
+#include <cstdio>
+
+#include <QLayout>
 #include <QMenu>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
 
 #include "platform/browser_page.h"
 #include "platform/command_link_script.h"
 #include "platform/embedded_wb.h"
-#include "platform/find_dialog.h"
+#include "platform/find_bar.h"
 #include "platform/key_filter.h"
 #include "platform/page_address.h"
 #include "platform/print_preview.h"
@@ -33,6 +37,11 @@ void TEmbeddedWB::InstallBrowserEvents() {
                                      bool main_frame) {
     return NavigationRequested(url, type, main_frame);
   };
+  // The viewer has one window: what a page asks to open in a new one opens as its link would.
+  connect(page_, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) {
+            NewWindowRequested(request.requestedUrl(), request.isUserInitiated());
+          });
   // A child of this control, not of the page: the page keeps its channel until it is deleted.
   command_links_ = new CommandLinkScript(page_, this);
   connect(command_links_, &CommandLinkScript::Activated, this, &TEmbeddedWB::CommandLinkClicked);
@@ -69,6 +78,38 @@ bool TEmbeddedWB::NavigationRequested(const QUrl& url, int type, bool main_frame
   return !cancel;
 }
 
+// A link with a target of its own ("_blank") or window.open: the address is decided on as a link
+// of the page on screen that replaces it, so a web address goes to the desktop and a command link
+// never runs from it (no script reported whose document made it); a book page replaces the page
+// on screen. A popup that no click or key of the reader opened is refused, as browsers refuse it.
+void TEmbeddedWB::NewWindowRequested(const QUrl& url, bool user_initiated) {
+  if (!user_initiated) {
+    std::fprintf(stderr, "ebook: a page's window that the reader did not ask for was refused: %s\n",
+                 url.toDisplayString().toLocal8Bit().constData());
+    return;
+  }
+  // An empty window to write into has no place here. A script address would run in the page on
+  // screen, not in a window of its own: from a frame of another site that would be its script in
+  // the book's page.
+  if (url.isEmpty() || url.scheme() == QLatin1String("about")) return;
+  if (url.scheme() == QLatin1String("javascript")) {
+    std::fprintf(stderr, "ebook: a script address for a new window was refused\n");
+    return;
+  }
+  if (OnBeforeNavigate2) {
+    NavigationOrigin origin;
+    origin.kind = NavigationOrigin::Kind::kEngine;
+    origin.replaces_page = true;
+    bool cancel = false;
+    OnBeforeNavigate2(HandlerAddress(url.toString()), origin, cancel);
+    if (cancel) return;
+  }
+  busy_ = true;
+  has_document_ = true;
+  // Decided above: the engine's own call for it passes untold.
+  page_->load(url);
+}
+
 // The script has cancelled the navigation already; the handler is told all the same.
 void TEmbeddedWB::CommandLinkClicked(const QString& url, const QString& document) {
   if (!OnBeforeNavigate2) return;
@@ -91,10 +132,15 @@ void TEmbeddedWB::ContextMenuRequested(const QPoint& position) {
   menu->popup(view_->mapToGlobal(position));
 }
 
-void TEmbeddedWB::ShowFindDialog() {
+void TEmbeddedWB::ShowFindBar() {
   if (!has_document_) return;
-  if (find_dialog_ == nullptr) find_dialog_ = new FindDialog(page_, this);
-  find_dialog_->Open();
+  if (find_bar_ == nullptr) {
+    find_bar_ = new FindBar(page_, this);
+    layout()->addWidget(find_bar_);
+    // Closed, the page has the keys again.
+    connect(find_bar_, &FindBar::Closed, this, [this] { UIActivate(); });
+  }
+  find_bar_->Open();
 }
 
 void TEmbeddedWB::HighlightText(const QString& text) {

@@ -168,7 +168,7 @@ class TBB1 : public QWidget {
   void BindPrint();
   // The viewer's own keys (bb1_keys.cpp).
   void BindKeys();
-  void FindAgain();
+  void FindAgain(bool backward);
   void Zoom(int direction);
   void EndSearch();
   void HighlightSearchedText();
@@ -233,6 +233,7 @@ class TBB1 : public QWidget {
   // Reading state of the last run still to be restored.
   std::optional<PaneState> restored_pane_;
   std::optional<ScrollOffset> restored_scroll_;
+  bool scroll_waits_for_show_ = false;
   // The book's values in the user store, read once when first asked for (bb1_reading_state.cpp).
   std::optional<std::map<std::string, QString, std::less<>>> stored_values_;
   // Toolbar: the shown buttons' places, as set_toolbar laid them out.

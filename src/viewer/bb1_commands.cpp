@@ -107,7 +107,9 @@ void TBB1::RunPageCommand(int command, const Bytes& argument) {
       SpeedButton9Click();
       break;
     case PageCommand::kFind:
+      // The search pane as the Search button shows it, and the find bar for the page itself.
       SpeedButton6Click();
+      webbrowser1->ShowFindBar();
       break;
     case PageCommand::kToc:
       SpeedButton12Click();

@@ -7,7 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "platform/find_dialog.h"
+#include "platform/find_bar.h"
 #include "settings/devo_settings.h"
 #include "viewer/bb1.h"
 #include "viewer/rules/zoom_steps.h"
@@ -22,8 +22,9 @@ void TBB1::BindKeys() {
     connect(action, &QAction::triggered, this, act);
     addAction(action);
   };
-  bind({QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { webbrowser1->ShowFindDialog(); });
-  bind({QKeySequence(Qt::Key_F3)}, [this] { FindAgain(); });
+  bind({QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { webbrowser1->ShowFindBar(); });
+  bind({QKeySequence(Qt::Key_F3)}, [this] { FindAgain(false); });
+  bind({QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] { FindAgain(true); });
   bind({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)},
        [this] { Zoom(+1); });
@@ -45,13 +46,19 @@ void TBB1::BindKeys() {
   });
 }
 
-// F3: the find dialog's next hit, or the dialog itself while it has nothing to find.
-void TBB1::FindAgain() {
-  FindDialog* dialog = webbrowser1->find_dialog();
-  if (dialog && !dialog->text_field()->text().isEmpty()) {
-    dialog->FindNext();
+// F3 and Shift+F3: the find bar's next or previous match, shown again if it was closed; the bar
+// itself while it has nothing to find.
+void TBB1::FindAgain(bool backward) {
+  FindBar* bar = webbrowser1->find_bar();
+  if (bar == nullptr || bar->text_field()->text().isEmpty()) {
+    webbrowser1->ShowFindBar();
+    return;
+  }
+  if (bar->isHidden()) bar->show();
+  if (backward) {
+    bar->FindPrevious();
   } else {
-    webbrowser1->ShowFindDialog();
+    bar->FindNext();
   }
 }
 

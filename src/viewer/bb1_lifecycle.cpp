@@ -1,7 +1,10 @@
 // TBB1 on screen: showing, opening pages, closing with the bookmark, and destruction.
 #include <cstdio>
 
+#include <utility>
+
 #include <QCloseEvent>
+#include <QTimer>
 
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
@@ -11,6 +14,7 @@
 #include "viewer/bb1.h"
 #include "viewer/bookmark_key.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/bookmark_page.h"
 #include "viewer/rules/command_link.h"
 
 namespace ebook {
@@ -18,6 +22,10 @@ namespace ebook {
 void TBB1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   RestorePane();
+  if (std::exchange(scroll_waits_for_show_, false)) {
+    // Once the view has been laid out in the shown window.
+    QTimer::singleShot(0, this, [this] { RestoreScroll(); });
+  }
   FormShow();
 }
 
@@ -46,12 +54,16 @@ void TBB1::FormClose() {
 // that the book always reopens on one of them: an address outside the book, or the viewer's page
 // in place of a missing or unreadable one, leaves the last own page of the run (and without one,
 // the bookmark as it was).
+//
+// The page is stored as the book names it, not as this run's address: an extracted page's file lies
+// in a folder that goes when the viewer closes.
 void TBB1::bookmarkLAST() {
   const std::string key = BookmarkKey();
   const Bytes address =
       ShowsBookPage() ? Bytes(WithoutCommand(TextBytes(webbrowser1->LocationURL()))) : LastBookPage;
-  if (address.empty()) return;
-  if (!WriteUserString(key, kBookmarkValueName, BookText(address)))
+  const std::optional<std::string> page = StoredBookmarkOf(address);
+  if (!page) return;
+  if (!WriteUserString(key, kBookmarkValueName, BookText(*page)))
     std::fprintf(stderr, "ebook: the bookmark could not be written to %s\n",
                  UserStorePath(key).toLocal8Bit().constData());
 }
@@ -93,7 +105,7 @@ void TBB1::OpenPageURL(const Bytes& url, bool outside) {
 
 bool TBB1::ShowsBookPage() const {
   return webbrowser1 && IsBookPageAddress(webbrowser1->LocationURL()) &&
-         !webbrowser1->ShowsOwnPage();
+         !webbrowser1->ShowsOwnPage() && !webbrowser1->ShowsErrorPage();
 }
 
 void TBB1::UIActivateDocument() {

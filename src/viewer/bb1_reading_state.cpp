@@ -21,6 +21,7 @@
 #include "viewer/bb1.h"
 #include "viewer/bookmark_key.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/bookmark_page.h"
 #include "viewer/screen_area.h"
 #include "viewer/window_outer_size.h"
 #include "viewer/window_restore.h"
@@ -137,12 +138,20 @@ void TBB1::RestorePane() {
 
 // The stored offset belongs to the bookmarked page: it is applied only when that page is the
 // first to complete, and then wins over an anchor in its address (the reader had scrolled on from
-// where the anchor took them).
+// where the anchor took them). An extracted book's first page completes before the window is
+// shown, where the page has no room to scroll in yet: the offset then waits for the window.
 void TBB1::RestoreScroll() {
-  const std::optional<ScrollOffset> offset = std::exchange(restored_scroll_, std::nullopt);
-  if (!offset || BookmarkURL.empty() || webbrowser1->LocationURL() != BookText(BookmarkURL)) return;
+  if (!restored_scroll_) return;
+  if (!isVisible()) {
+    scroll_waits_for_show_ = true;
+    return;
+  }
+  const ScrollOffset offset = *std::exchange(restored_scroll_, std::nullopt);
+  if (BookmarkURL.empty()) return;
+  const std::optional<std::string> shown = StoredBookmarkOf(TextBytes(webbrowser1->LocationURL()));
+  if (!shown || shown != StoredBookmarkOf(BookmarkURL)) return;
   webbrowser1->page()->runJavaScript(
-      QStringLiteral("window.scrollTo(%1, %2)").arg(offset->x).arg(offset->y),
+      QStringLiteral("window.scrollTo(%1, %2)").arg(offset.x).arg(offset.y),
       QWebEngineScript::ApplicationWorld);
 }
 

@@ -1,5 +1,5 @@
-// TBB1's search: the search panel, the search of all pages, its results and the find dialog for
-// the page on screen.
+// TBB1's search: the search panel, the search of all pages, its results and the find bar for the
+// page on screen.
 //
 // The search of all pages runs on worker threads, not with a message pump at every byte: they
 // inflate and match the records, and the window only adds the finished results, in archive order
@@ -26,6 +26,7 @@
 #include "viewer/qt_text.h"
 #include "viewer/rules/page_search.h"
 #include "viewer/rules/parallel_page_search.h"
+#include "viewer/rules/result_captions.h"
 #include "viewer/rules/search_snippet.h"
 #include "viewer/search_result_delegate.h"
 
@@ -137,6 +138,8 @@ class SearchRun : public QObject {
         auto* node = new QTreeWidgetItem(window_.SearchTree);
         node->setText(0, QString::fromStdU16String(page.caption));
         ShowSnippet(*node, page.snippet);
+        for (const ResultCaptions::Note& note : captions_.Add(page.caption, page.record_name))
+          ShowNote(*window_.SearchTree->topLevelItem(static_cast<int>(note.result)), note.text);
         window_.SearchResultNames.push_back(std::move(page.record_name));
       }
       if (!more) window_.EndSearch();
@@ -148,18 +151,35 @@ class SearchRun : public QObject {
     }
   }
 
-  // The line of the page's text under the caption, and the whole of it as the tooltip.
+  // The line of the page's text under the caption; the tooltip holds both whole, for a pane too
+  // narrow for them.
   static void ShowSnippet(QTreeWidgetItem& node, const SearchSnippet& snippet) {
     const QString text = QString::fromStdU16String(snippet.text);
     node.setData(0, kSnippetRole, text);
     node.setData(0, kSnippetHitBeginRole, static_cast<int>(snippet.hit_begin));
     node.setData(0, kSnippetHitLengthRole, static_cast<int>(snippet.hit_length));
-    node.setToolTip(0, text);
+    ShowToolTip(node);
+  }
+
+  // The folder (or name) of a page whose caption another result shares, beside the caption.
+  static void ShowNote(QTreeWidgetItem& node, const std::string& note) {
+    node.setData(0, kCaptionNoteRole, BookText(note));
+    ShowToolTip(node);
+  }
+
+  static void ShowToolTip(QTreeWidgetItem& node) {
+    QString tip = node.text(0);
+    const QString note = node.data(0, kCaptionNoteRole).toString();
+    if (!note.isEmpty()) tip += QStringLiteral("  ") + note;
+    const QString snippet = node.data(0, kSnippetRole).toString();
+    if (!snippet.isEmpty()) tip += QLatin1Char('\n') + snippet;
+    node.setToolTip(0, tip);
   }
 
   TBB1& window_;
   std::string text_;
   std::unique_ptr<ParallelPageSearch> search_;
+  ResultCaptions captions_;
   bool stopped_ = false;
   bool cursor_set_ = false;
 };
@@ -321,7 +341,7 @@ void TBB1::HighlightSearchedText() {
 }
 
 void TBB1::Button2Click() {
-  webbrowser1->ShowFindDialog();
+  webbrowser1->ShowFindBar();
 }
 
 }  // namespace ebook

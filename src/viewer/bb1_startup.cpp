@@ -58,7 +58,14 @@ void TBB1::FormCreate() {
   Label4->setText(SettingText(settings.search[0]));
   Button2->setText(SettingText(settings.search[1]));
   Label1->setText(SettingText(settings.search[2]));
-  Button1->setText(SpeedButton[6]->text());
+  // The search of all pages goes by the Search button's caption, or by its name when the book
+  // gives it none.
+  if (SpeedButton[6]->text().trimmed().isEmpty()) {
+    const std::string_view name = ToolbarButtonName(6);
+    Button1->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  } else {
+    Button1->setText(SpeedButton[6]->text());
+  }
   Label2->setText(SettingText(settings.search[3]));
   SpeedButton[10]->setToolTip(SettingText(settings.search[4]));
 

@@ -108,13 +108,6 @@ QString ButtonTitle(const QToolButton& button, std::string_view name) {
   return caption;
 }
 
-std::string_view ButtonName(int button) {
-  for (const ToolbarButtonSlot& slot : kToolbarOrder) {
-    if (slot.button == button) return slot.name;
-  }
-  return {};
-}
-
 }  // namespace
 
 void TBB1::BindToolbar() {
@@ -155,7 +148,7 @@ void TBB1::ShowOverflowMenu() {
     QToolButton* button = SpeedButton[place.button];
     if (!button->isHidden()) continue;
     QAction* action =
-        menu->addAction(button->icon(), ButtonTitle(*button, ButtonName(place.button)));
+        menu->addAction(button->icon(), ButtonTitle(*button, ToolbarButtonName(place.button)));
     action->setEnabled(button->isEnabled());
     connect(action, &QAction::triggered, button, [button] { button->click(); });
   }

@@ -14,7 +14,7 @@ struct FirstPageChoice {
   std::string_view base_url;        // BaseURL of the chosen page delivery
   std::string_view home;            // [cSettings] home
   bool bookmark_on = false;         // [cEve] bookmark
-  std::string_view bookmark_url;    // the stored address, as the browser reported it
+  std::string_view bookmark_url;    // the stored page, in any form a bookmark was stored in
   std::string_view first_argument;  // the program's first command-line argument, or empty
 };
 

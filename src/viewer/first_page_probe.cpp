@@ -42,15 +42,31 @@ long long StartTicksSinceBoot() {
   }
 }
 
+// Set once the first page has been found to be an error page.
+bool first_page_failed = false;
+
 void Report(TBB1& window) {
   const QString address = window.webbrowser1 ? window.webbrowser1->LocationURL() : QString();
-  std::fprintf(stderr, "ebook:%s%lld ms: %s (window %dx%d)\n", kFirstPageLineStart,
+  const char* error_page = nullptr;
+  if (window.webbrowser1 && window.webbrowser1->ShowsErrorPage()) {
+    error_page = "the engine's error page: the page could not be loaded";
+  } else if (window.webbrowser1 && window.webbrowser1->ShowsOwnPage()) {
+    error_page = "the viewer's page for a page the book does not hold or cannot read";
+  }
+  if (error_page != nullptr) first_page_failed = true;
+  std::fprintf(stderr, "ebook:%s%lld ms: %s (window %dx%d)\n",
+               error_page != nullptr ? kFirstPageErrorLineStart : kFirstPageLineStart,
                MillisecondsSinceProcessStart(), address.toLocal8Bit().constData(), window.width(),
                window.height());
+  if (error_page != nullptr) std::fprintf(stderr, "ebook: the first page is %s\n", error_page);
   std::fflush(stderr);
 }
 
 }  // namespace
+
+int FirstPageProbeExitCode() {
+  return first_page_failed ? 1 : 0;
+}
 
 bool FirstPageProbeRequested() {
   return !qEnvironmentVariableIsEmpty(kStartupProbeVariable);

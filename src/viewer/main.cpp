@@ -58,7 +58,7 @@ int RunMainBody(const ebook::TeProtocolFactory& factory, const std::vector<std::
   // A quit already taken during the window's creation ends the program before its loop.
   if (!ebook::Terminated()) ebook::RunMessageLoop();
   delete splash.data();
-  return 0;
+  return ebook::FirstPageProbeExitCode();
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option,
 void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
   const QString snippet = index.data(kSnippetRole).toString();
-  if (snippet.isEmpty()) {
+  const QString note = index.data(kCaptionNoteRole).toString();
+  if (snippet.isEmpty() && note.isEmpty()) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
@@ -53,22 +54,49 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   row.displayAlignment = Qt::AlignLeft | Qt::AlignTop;
   const QWidget* widget = option.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &row, widget) + 1;
+  const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &row, widget)
+                         .adjusted(margin, 0, -margin, 0);
+  const bool selected = option.state & QStyle::State_Selected;
+  const QPalette::ColorGroup group =
+      option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+  const QColor grey = selected ? option.palette.color(group, QPalette::HighlightedText)
+                               : Blend(option.palette.color(group, QPalette::Text),
+                                       option.palette.color(group, QPalette::Base), 0.55);
+  QString note_shown;
+  QRect note_line;
+  if (!note.isEmpty()) {
+    // The caption keeps at least half the row; the note takes what is left of it.
+    const QFontMetrics caption_metrics(row.font);
+    const int gap = caption_metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+    const int note_width = caption_metrics.horizontalAdvance(note);
+    const int caption_width = caption_metrics.horizontalAdvance(row.text);
+    const int caption_room = std::max(text.width() - gap - note_width, text.width() / 2);
+    if (caption_width > caption_room)
+      row.text = caption_metrics.elidedText(row.text, Qt::ElideRight, caption_room);
+    const int caption_end = text.left() + std::min(caption_width, caption_room) + gap;
+    note_line =
+        QRect(caption_end, text.top(), text.right() - caption_end + 1, caption_metrics.height());
+    note_shown = caption_metrics.elidedText(note, Qt::ElideMiddle, note_line.width());
+  }
   style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
+  if (!note_shown.isEmpty() && note_line.width() > 0) {
+    painter->save();
+    painter->setPen(grey);
+    painter->setFont(row.font);
+    painter->drawText(note_line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, note_shown);
+    painter->restore();
+  }
+  if (snippet.isEmpty()) return;
 
   const QFont font = SnippetFont(row.font);
   const QFontMetrics metrics(font);
   QFont bold = font;
   bold.setBold(true);
   const QFontMetrics bold_metrics(bold);
-  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &row, widget) + 1;
-  const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &row, widget)
-                         .adjusted(margin, 0, -margin, 0);
   QRect line(text.left(), option.rect.bottom() - kBottomPadding - metrics.height() + 1,
              text.width(), metrics.height());
 
-  const bool selected = option.state & QStyle::State_Selected;
-  const QPalette::ColorGroup group =
-      option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
   const QColor colour = selected ? option.palette.color(group, QPalette::HighlightedText)
                                  : Blend(option.palette.color(group, QPalette::Text),
                                          option.palette.color(group, QPalette::Base), 0.7);

@@ -1,6 +1,7 @@
 #pragma once
-// A result of the search of all pages drawn on two lines: its caption, and under it a line of the
-// page's text with the searched text in bold.
+// A result of the search of all pages drawn on two lines: its caption (with, for a caption that
+// other results share, its page's folder in grey), and under it a line of the page's text with
+// the searched text in bold.
 
 #include <QStyledItemDelegate>
 
@@ -11,6 +12,8 @@ namespace ebook {
 inline constexpr int kSnippetRole = Qt::UserRole + 1;
 inline constexpr int kSnippetHitBeginRole = Qt::UserRole + 2;
 inline constexpr int kSnippetHitLengthRole = Qt::UserRole + 3;
+// The note beside the caption (a QString), empty for none.
+inline constexpr int kCaptionNoteRole = Qt::UserRole + 4;
 
 class SearchResultDelegate : public QStyledItemDelegate {
  public:

@@ -6,6 +6,13 @@
 
 namespace ebook {
 
+std::string_view ToolbarButtonName(int button) {
+  for (const ToolbarButtonSlot& slot : kToolbarOrder) {
+    if (slot.button == button) return slot.name;
+  }
+  return {};
+}
+
 int ToolbarExtent(int64_t pixels) {
   return static_cast<int>(std::clamp<int64_t>(pixels, 0, kMaxToolbarExtent));
 }

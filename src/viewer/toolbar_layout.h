@@ -30,6 +30,9 @@ inline constexpr std::array<ToolbarButtonSlot, 10> kToolbarOrder{{{1, 1, "B1.KUV
                                                                   {8, 8, "B8.KUVE", "About"},
                                                                   {9, 9, "B9.KUVE", "Exit"}}};
 
+// The name of SpeedButton<button> in kToolbarOrder; empty for a button not in the strip.
+std::string_view ToolbarButtonName(int button);
+
 struct ToolbarPlace {
   int button;  // SpeedButton<n>
   int left;    // pixels from the strip's left end

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
 #include <QWebEngineView>
 
 #include "platform/user_store.h"
@@ -48,23 +49,44 @@ TEST_F(Bookmark, PageOnScreenAtCloseIsOpenedAtTheNextStart) {
   EXPECT_EQ(PageMark(*window), "page two");
 }
 
-// The earlier run removed its page folder, so its bookmark names a page that is gone.
-TEST_F(Bookmark, ExtractedPageOfAnEarlierRunIsNotFound) {
+// The page is stored as the book names it: an extracted page's folder is gone at the next start,
+// which opens the page from a folder of its own.
+TEST_F(Bookmark, ExtractedPageIsStoredByItsNameAndOpensFromTheNextRunsFolder) {
   const TestBook book = Book("Extracted kept book", '1');
-  QString stored;
+  std::string first_folder;
   {
     auto window = Open(book);
     ASSERT_TRUE(window->FirstDocumentComplete);
-    window->OpenPageURL(window->BaseURL + "2.htm");
+    first_folder = window->BaseURL;
+    window->OpenPageURL(window->BaseURL + "2.htm#end");
     ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "page two"; }));
-    stored = window->webbrowser1->LocationURL();
     window->close();
   }
-  EXPECT_TRUE(stored.startsWith("file://")) << stored.toStdString();
+  EXPECT_EQ(ReadUserString(BookmarkKeyPath("Extracted kept book", "{B7}"), "bookmark"),
+            QString("http://ebook/2.HTM#end"));
   auto window = Open(book);
-  EXPECT_EQ(window->BookmarkURL, stored.toStdString());
-  EXPECT_EQ(window->webbrowser1->LocationURL(), stored);
-  EXPECT_NE(PageMark(*window), "page two");
+  ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "page two"; }))
+      << window->webbrowser1->LocationURL().toStdString();
+  EXPECT_NE(window->BaseURL, first_folder);
+  EXPECT_TRUE(window->webbrowser1->LocationURL().startsWith(
+      QUrl::fromLocalFile(QString::fromStdString(window->BaseURL)).toString()))
+      << window->webbrowser1->LocationURL().toStdString();
+  EXPECT_FALSE(window->webbrowser1->ShowsErrorPage());
+}
+
+// Viewers before stored the file address of an extracted page; its page opens in either delivery.
+TEST_F(Bookmark, OldFileAddressOpensItsPageInEitherDelivery) {
+  for (const char delivery : {'1', '0'}) {
+    SCOPED_TRACE(delivery);
+    ASSERT_TRUE(WriteUserString(BookmarkKeyPath("Old bookmark", "{B7}"), "bookmark",
+                                "file:///tmp/TMP4242-17/3.HTM"));
+    auto window = Open(Book("Old bookmark", delivery));
+    ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "page three"; }))
+        << window->webbrowser1->LocationURL().toStdString();
+    window->close();
+    EXPECT_EQ(ReadUserString(BookmarkKeyPath("Old bookmark", "{B7}"), "bookmark"),
+              QString("http://ebook/3.HTM"));
+  }
 }
 
 TEST_F(Bookmark, UnreadableStoreLeavesTheBookmarkEmpty) {
@@ -103,14 +125,14 @@ class ReadingState : public WindowTest {
 
   static TestBook Book(const std::vector<std::string>& eve = {"bookmark=1"},
                        std::vector<std::pair<int, char>> flags = {{10, '1'}},
-                       bool contents_at_start = false) {
+                       bool contents_at_start = false, char delivery = '0') {
     TestBook book = PagesBook();
     book.Add("LONG.HTM",
              "<html><body style=\"margin:0\"><p id=\"t\">long page</p>"
              "<div style=\"height:3000px\"></div><p id=\"far\">far</p>"
              "<div style=\"height:6000px\"></div></body></html>")
         .Toc({{"One", "1.htm"}, {"Long", "long.htm"}});
-    flags.push_back({18, '0'});
+    flags.push_back({18, delivery});
     std::vector<std::string> lines{
         "[cSettings]", "DATA=" + Data(flags),
         "home=1.htm",  "[PFiles]",
@@ -139,41 +161,53 @@ class ReadingState : public WindowTest {
   }
 };
 
+// In both deliveries: an extracted book opens its pages from a new folder at every start.
 TEST_F(ReadingState, WindowPaneZoomAndScrollComeBackAtTheNextStart) {
-  const TestBook book = Book();
-  const QRect placed(Area().topLeft() + QPoint(40, 30), QSize(700, 500));
-  {
-    auto window = Open(book);
-    ASSERT_TRUE(WaitForPage(*window));
-    ASSERT_TRUE(PlaceWindow(*window, placed));
-    window->SpeedButton[12]->click();
-    window->Splitter1->setSizes({300, 400});
-    ASSERT_TRUE(WaitUntil([&] { return window->Panel2->width() == 300; }));
-    window->webbrowser1->view()->setZoomFactor(1.25);
-    window->OpenPageURL("http://ebook/long.htm");
-    ASSERT_TRUE(WaitForAddress(*window, "http://ebook/long.htm"));
-    Script(*window, "window.scrollTo(0, 1500)");
-    ASSERT_TRUE(ScrolledTo(*window, 1500));
-    window->close();
-  }
-  EXPECT_EQ(ReadUserString(Key(), "bookmark"), QString("http://ebook/long.htm"));
-  EXPECT_EQ(ReadUserString(Key(), "pane"), QString("contents 300"));
-  EXPECT_EQ(ReadUserString(Key(), "zoom"), QString("1.25"));
-  EXPECT_EQ(ReadUserString(Key(), "scroll"), QString("0 1500"));
+  for (const char delivery : {'0', '1'}) {
+    SCOPED_TRACE(delivery);
+    const TestBook book = Book({"bookmark=1"}, {{10, '1'}}, false, delivery);
+    const QRect placed(Area().topLeft() + QPoint(40, 30), QSize(700, 500));
+    {
+      auto window = Open(book);
+      ASSERT_TRUE(WaitForPage(*window));
+      ASSERT_TRUE(PlaceWindow(*window, placed));
+      window->SpeedButton[12]->click();
+      window->Splitter1->setSizes({300, 400});
+      ASSERT_TRUE(WaitUntil([&] { return window->Panel2->width() == 300; }));
+      window->webbrowser1->view()->setZoomFactor(1.25);
+      window->OpenPageURL(window->BaseURL + "long.htm");
+      ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "long page"; }));
+      Script(*window, "window.scrollTo(0, 1500)");
+      ASSERT_TRUE(ScrolledTo(*window, 1500));
+      window->close();
+    }
+    // The record's name as the folder holds it, or the page's name as the link wrote it.
+    EXPECT_EQ(ReadUserString(Key(), "bookmark"),
+              QString(delivery == '1' ? "http://ebook/LONG.HTM" : "http://ebook/long.htm"));
+    EXPECT_EQ(ReadUserString(Key(), "pane"), QString("contents 300"));
+    EXPECT_EQ(ReadUserString(Key(), "zoom"), QString("1.25"));
+    EXPECT_EQ(ReadUserString(Key(), "scroll"), QString("0 1500"));
 
-  auto window = Open(book);
-  ASSERT_TRUE(WaitForAddress(*window, "http://ebook/long.htm"));
-  EXPECT_TRUE(WaitUntil([&] { return window->frameGeometry() == placed; }))
-      << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-      << window->frameGeometry().width() << "x" << window->frameGeometry().height();
-  EXPECT_FALSE(window->Panel2->isHidden());
-  EXPECT_FALSE(window->TocPanel->isHidden());
-  EXPECT_TRUE(window->SplitterShown());
-  EXPECT_TRUE(WaitUntil([&] { return window->Panel2->width() == 300; })) << window->Panel2->width();
-  EXPECT_DOUBLE_EQ(window->webbrowser1->view()->zoomFactor(), 1.25);
-  // The page is drawn at that zoom: 700 - 300 pixels hold fewer CSS pixels.
-  EXPECT_LT(Script(*window, "String(window.innerWidth)").toInt(), 380);
-  EXPECT_TRUE(ScrolledTo(*window, 1500)) << ScrollY(*window);
+    auto window = Open(book);
+    ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "long page"; }));
+    EXPECT_TRUE(WaitUntil([&] { return window->frameGeometry() == placed; }))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_FALSE(window->Panel2->isHidden());
+    EXPECT_FALSE(window->TocPanel->isHidden());
+    EXPECT_TRUE(window->SplitterShown());
+    EXPECT_TRUE(WaitUntil([&] { return window->Panel2->width() == 300; }))
+        << window->Panel2->width();
+    EXPECT_DOUBLE_EQ(window->webbrowser1->view()->zoomFactor(), 1.25);
+    // The page is drawn at that zoom: 700 - 300 pixels hold fewer CSS pixels.
+    EXPECT_TRUE(WaitUntil([&] {
+      return Script(*window, "String(window.innerWidth)").toInt() < 380;
+    })) << Script(*window, "String(window.innerWidth)").toStdString();
+    EXPECT_TRUE(ScrolledTo(*window, 1500)) << ScrollY(*window);
+    window->close();
+    window.reset();
+    fs::remove_all(fs::path(TestConfigFolder()) / "VORPEX eDevo");
+  }
 }
 
 // Maximised comes back maximised over the normal rectangle it had; minimised comes back normal;

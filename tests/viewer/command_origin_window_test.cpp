@@ -221,13 +221,12 @@ TEST_P(CommandOrigins, ACommandAddressIsNeverTheBookmark) {
   ASSERT_TRUE(WriteUserString(key, "bookmark", ""));
   auto window = Open(Book());
   ASSERT_TRUE(WaitForPage(*window));
-  const QString page = window->webbrowser1->LocationURL();
   RunScript(window->webbrowser1->page(), "location.hash = '#DO#OPEN#/before/closing'");
   EXPECT_EQ(OpenedAfterAMoment(), std::vector<std::string>{"/BEFORE/CLOSING"});
   QSignalSpy closed(window.get(), &TBB1::Closed);
   window->close();
   ASSERT_TRUE(WaitUntil([&] { return closed.count() == 1; }));
-  EXPECT_EQ(ReadUserString(key, "bookmark"), page);
+  EXPECT_EQ(ReadUserString(key, "bookmark"), QString("http://ebook/1.HTM"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Delivery, CommandOrigins, testing::Values('0', '1'),

@@ -7,6 +7,7 @@
 #include "platform/shell_open.h"
 #include "platform/user_store.h"
 #include "viewer/bookmark_key.h"
+#include "viewer/rules/bookmark_page.h"
 #include "window_fixture.h"
 
 namespace ebook {
@@ -243,7 +244,8 @@ TEST_P(DocumentationBook, AMissingOrCorruptPageShowsWhichAndWhyAndIsNeverTheBook
   QSignalSpy closed(window.get(), &TBB1::Closed);
   window->close();
   ASSERT_TRUE(WaitUntil([&] { return closed.count() == 1; }));
-  EXPECT_EQ(ReadUserString(BookmarkKey(), "bookmark"), first_page);
+  EXPECT_EQ(ReadUserString(BookmarkKey(), "bookmark"),
+            QString::fromStdString(StoredBookmarkOf(first_page.toStdString()).value_or("")));
 }
 
 TEST_P(DocumentationBook, LinksOutOfTheBookOpenOnTheDesktopAndThePageStays) {
@@ -261,8 +263,8 @@ TEST_P(DocumentationBook, LinksOutOfTheBookOpenOnTheDesktopAndThePageStays) {
   EXPECT_EQ(PageMark(*window), "index");
 }
 
-// A bookmark taken at an anchor keeps it; the page protocol's addresses are the same in every run,
-// so the page opens there again (extraction's page folder is new in every run).
+// A bookmark taken at an anchor keeps it and the page opens there again: it names the page as the
+// book does, so also an extracted book, whose page folder is new in every run, finds it.
 TEST_P(DocumentationBook, ABookmarkAtAnAnchorReopensThere) {
   {
     auto window = Open(Book());
@@ -273,13 +275,9 @@ TEST_P(DocumentationBook, ABookmarkAtAnAnchorReopensThere) {
     ASSERT_TRUE(WaitUntil([&] { return closed.count() == 1; }));
   }
   const QString stored = ReadUserString(BookmarkKey(), "bookmark").value_or(QString());
-  if (extraction()) {
-    EXPECT_TRUE(stored.startsWith("file://") &&
-                stored.endsWith("/reference/glossary.html#term-x", Qt::CaseInsensitive))
-        << stored.toStdString();
-    return;
-  }
-  EXPECT_EQ(stored, "http://ebook/reference/glossary.html#term-x");
+  // The extracted folder holds the record's name.
+  EXPECT_EQ(stored, extraction() ? "http://ebook/REFERENCE/GLOSSARY.HTML#term-x"
+                                 : "http://ebook/reference/glossary.html#term-x");
   auto window = Open(Book());
   ASSERT_TRUE(WaitForPage(*window));
   EXPECT_EQ(PageMark(*window), "glossary");

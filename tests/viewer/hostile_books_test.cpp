@@ -107,6 +107,8 @@ struct HostileBook {
   size_t allowed_extra;
   // A line the reader must be told (on stderr, where the probe echoes every box).
   const char* told;
+  // 1 where the first page is the viewer's page in place of one it cannot read.
+  int exit_code = 0;
 };
 
 void PrintTo(const HostileBook& book, std::ostream* out) {
@@ -142,7 +144,7 @@ const HostileBook kHostileBooks[] = {
        book.AddRaw("1.HTM", Bomb()).Settings({"[cSettings]", "DATA=" + Data({}), "home=1.htm"});
        return book;
      },
-     kOneRecord, "first page complete"},
+     kOneRecord, "first page failed", 1},
     {"BombAsTheSettings",
      [] {
        TestBook book;
@@ -194,7 +196,7 @@ TEST_P(HostileBooks, CostWhatAPlainBookCostsPlusTheirBoundAndEndBySelves) {
   ASSERT_TRUE(plain.ended && plain.exit_code == 0) << plain.errors;
   const ProgramRun run = Start(WriteBook(GetParam().make(), "hostile"), folder_);
   EXPECT_TRUE(run.ended) << "the program did not end by itself\n" << run.errors;
-  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.errors;
   EXPECT_LE(run.peak_bytes, plain.peak_bytes + GetParam().allowed_extra)
       << "peak " << run.peak_bytes / kMiB << " MiB against a plain book's "
       << plain.peak_bytes / kMiB << " MiB";

@@ -11,6 +11,8 @@
 #include <QProcess>
 
 #include "platform/os_files.h"
+#include "platform/user_store.h"
+#include "viewer/bookmark_key.h"
 #include "window_fixture.h"
 
 namespace ebook {
@@ -40,11 +42,13 @@ class Program : public testing::Test {
     int exit_code = -1;
     QString errors;
   };
-  Run Start(const fs::path& program, const QStringList& arguments, const QString& picture = {}) {
+  Run Start(const fs::path& program, const QStringList& arguments, const QString& picture = {},
+            bool probe = false) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     if (!picture.isEmpty()) environment.insert("EBOOK_SCREENSHOT", picture);
+    if (probe) environment.insert("EBOOK_STARTUP_PROBE", "1");
     process.setProcessEnvironment(environment);
     process.start(QString::fromStdString(program.string()), arguments);
     EXPECT_TRUE(process.waitForFinished(60000)) << program;
@@ -70,6 +74,43 @@ TEST_F(Program, PicturesItsWindowOnceTheFirstPageHasLoadedAndEndsWithZero) {
   QImage image(picture);
   ASSERT_FALSE(image.isNull()) << run.errors.toStdString();
   EXPECT_EQ(image.size(), QSize(400, 300));
+}
+
+// The first-page probe tells a page from an error page in its place, and ends with 1 for one.
+TEST_F(Program, StartupProbeReportsAnErrorPageAsAFailure) {
+  struct Case {
+    const char* what;
+    char delivery;
+    const char* home;
+    const char* bookmark;  // stored before the start, or nullptr
+    int exit_code;
+    const char* told;
+  } cases[] = {
+      {"a page, served", '0', "2.htm", nullptr, 0, "first page complete after "},
+      {"a page, extracted", '1', "2.htm", nullptr, 0, "first page complete after "},
+      {"not in the book, served", '0', "missing.htm", nullptr, 1,
+       "the first page is the viewer's page for a page the book does not hold"},
+      {"not in the book, extracted", '1', "missing.htm", nullptr, 1,
+       "the first page is the viewer's page for a page the book does not hold"},
+      {"a file that is gone", '1', "2.htm", "file:///gone-folder/2.HTM", 1,
+       "the first page is the engine's error page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBook book = PagesBook();
+    book.Settings({"[cSettings]", "DATA=" + Data({{18, c.delivery}}), std::string("home=") + c.home,
+                   "[cEve]", "bookmark=1", "width=400", "height=300", "[cInfo]",
+                   "title=Probed book"});
+    fs::remove_all(fs::path(TestConfigFolder()) / "VORPEX eDevo");
+    if (c.bookmark) {
+      ASSERT_TRUE(WriteUserString(BookmarkKeyPath("Probed book", ""), "bookmark", c.bookmark));
+    }
+    const Run run = Start(WriteBook(book, "probed"), {}, {}, true);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(c.told)) << run.errors.toStdString();
+    EXPECT_EQ(run.errors.contains("first page failed after "), c.exit_code != 0)
+        << run.errors.toStdString();
+  }
 }
 
 TEST_F(Program, ErrorInTheMainBodyEndsWithAReportAndNonZero) {

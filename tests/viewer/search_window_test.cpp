@@ -11,10 +11,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "platform/find_dialog.h"
+#include "page_input.h"
+#include "platform/find_bar.h"
 #include "platform/shell_open.h"
 #include "viewer/error_box_text.h"
 #include "viewer/rules/parallel_page_search.h"
+#include "viewer/search_result_delegate.h"
 #include "window_fixture.h"
 
 namespace ebook {
@@ -167,7 +169,7 @@ TEST_F(Search, CaptionsShowTitlesWithTheirReferencesDecoded) {
 }
 
 // Under each caption a line of its page's text around the first hit, drawn as the result's second
-// line, the whole line also as its tooltip.
+// line; the tooltip holds the caption and the whole line.
 TEST_F(Search, ResultsShowALineOfTheirPageAroundTheHit) {
   TestBook book;
   book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"})
@@ -187,7 +189,7 @@ TEST_F(Search, ResultsShowALineOfTheirPageAroundTheHit) {
                               "notes: a quick brown <fox> as plain text"};
   for (int i = 0; i < 2; ++i) {
     QTreeWidgetItem* result = window->SearchTree->topLevelItem(i);
-    EXPECT_EQ(result->toolTip(0), expected[i]) << i;
+    EXPECT_EQ(result->toolTip(0), result->text(0) + "\n" + expected[i]) << i;
   }
 
   // Two lines a row: the caption's and, below it, the snippet's, which is drawn.
@@ -476,32 +478,131 @@ TEST_F(Search, AFailedRecordMidWayEndsTheListAtItsPlace) {
   EXPECT_EQ(RecordedMessages()[0].caption, "Broken");
 }
 
-TEST_F(Search, FindDialogSearchesThePageOnScreen) {
-  auto window = Open(SearchBook());
-  // Without a document there is nothing to search.
-  ASSERT_TRUE(WaitForPage(*window));
-  window->SpeedButton6Click();
-  QTest::mouseClick(window->Button2, Qt::LeftButton);
-  FindDialog* dialog = window->webbrowser1->find_dialog();
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->isVisible());
-  QSignalSpy found(dialog, &FindDialog::Found);
-  QTest::keyClicks(dialog->text_field(), "quick");
-  QTest::keyClick(dialog->text_field(), Qt::Key_Return);
-  ASSERT_TRUE(WaitUntil([&] { return found.count() == 1; }));
-  EXPECT_EQ(found.at(0).at(0).toInt(), 1);
-  EXPECT_TRUE(dialog->status()->text().isEmpty());
-
-  dialog->match_case()->setChecked(true);
-  dialog->FindNext();
-  ASSERT_TRUE(WaitUntil([&] { return found.count() == 2; }));
-  EXPECT_EQ(found.at(1).at(0).toInt(), 0);
-  EXPECT_FALSE(dialog->status()->text().isEmpty());
-  dialog->reject();
-  EXPECT_FALSE(dialog->isVisible());
+// Pages of one title in several folders, as generated manuals hold them.
+TEST_F(Search, ResultsOfOneCaptionShowTheirFoldersAndTheWholeCaptionInTheTooltip) {
+  for (const char delivery : {'0', '1'}) {
+    SCOPED_TRACE(delivery);
+    TestBook book;
+    // No BL6: the search of all pages still has a caption.
+    book.Settings({"[cSettings]", "DATA=" + Data({{6, '1'}, {18, delivery}}), "home=INDEX.HTML",
+                   "[cInfo]", "title=Manual"})
+        .Add("INDEX.HTML", "<title>Index</title><p id=\"t\">top</p>needle")
+        .Add("ALLOC/VEC/STRUCT.VEC.HTML", "<title>Vec in std::vec</title>needle")
+        .Add("LIBRARY/INDEX.HTML", "<title>Index</title>needle")
+        .Add("STD/VEC/STRUCT.VEC.HTML", "<title>Vec in std::vec</title>needle")
+        .Add("UNIQUE.HTML",
+             "<title>A caption far too long for a narrow pane to show it whole on one line</title>"
+             "needle");
+    auto window = Open(book);
+    ASSERT_TRUE(WaitForPage(*window));
+    EXPECT_EQ(window->Button1->text(), "Search");
+    window->SpeedButton6Click();
+    window->Splitter1->setSizes({170, 500});
+    ASSERT_TRUE(SearchFor(*window, "needle"));
+    ASSERT_EQ(window->SearchTree->topLevelItemCount(), 5);
+    const auto note = [&](int row) {
+      return window->SearchTree->topLevelItem(row)->data(0, kCaptionNoteRole).toString();
+    };
+    const auto tip = [&](int row) { return window->SearchTree->topLevelItem(row)->toolTip(0); };
+    EXPECT_EQ(note(0), "/");
+    EXPECT_EQ(note(1), "ALLOC/VEC/");
+    EXPECT_EQ(note(2), "LIBRARY/");
+    EXPECT_EQ(note(3), "STD/VEC/");
+    EXPECT_EQ(note(4), "");
+    EXPECT_TRUE(tip(2).startsWith("Index  LIBRARY/\n")) << tip(2).toStdString();
+    EXPECT_TRUE(tip(4).startsWith(
+        "A caption far too long for a narrow pane to show it whole on one line\n"))
+        << tip(4).toStdString();
+    // The rows are drawn with the note: the picture of a noted row differs from its caption's.
+    window->SearchTree->viewport()->repaint();
+    const QRect row = window->SearchTree->visualItemRect(window->SearchTree->topLevelItem(2));
+    const QImage drawn = window->SearchTree->viewport()->grab(row).toImage();
+    window->SearchTree->topLevelItem(2)->setData(0, kCaptionNoteRole, QString());
+    window->SearchTree->viewport()->repaint();
+    EXPECT_NE(window->SearchTree->viewport()->grab(row).toImage(), drawn);
+  }
 }
 
-TEST_F(Search, FindDialogNeedsADocument) {
+// Find in the page as browsers have it, in both deliveries: a bar under the page that counts the
+// matches and steps through them with the keys readers know.
+TEST_F(Search, FindBarStepsThroughTheMatchesOfThePageOnScreen) {
+  for (const char delivery : {'0', '1'}) {
+    SCOPED_TRACE(delivery);
+    TestBook book;
+    book.Settings({"[cSettings]", "DATA=" + Data({{18, delivery}}), "home=1.HTM", "[cInfo]",
+                   "title=Find book"})
+        .Add("1.HTM",
+             "<html><body><p id=\"t\">page one</p><a id=\"find\" href=\"#DO#FIND#\">find</a>"
+             "<p>needle</p><div style=\"height:3000px\"></div><p>Needle</p><p>needle</p>"
+             "<div style=\"height:3000px\"></div><p>needle</p></body></html>");
+    auto window = Open(book);
+    ASSERT_TRUE(WaitForPage(*window));
+    window->activateWindow();
+    const int view_height = window->webbrowser1->view()->height();
+    window->SpeedButton6Click();
+    QTest::mouseClick(window->Button2, Qt::LeftButton);
+    FindBar* bar = window->webbrowser1->find_bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return bar->isVisible(); }));
+    // At the control's lower edge, the page above it and never under it.
+    ASSERT_TRUE(WaitUntil([&] { return window->webbrowser1->view()->height() < view_height; }));
+    EXPECT_GE(bar->geometry().top(), window->webbrowser1->view()->geometry().bottom());
+    EXPECT_EQ(bar->geometry().bottom(), window->webbrowser1->rect().bottom());
+    EXPECT_EQ(window->focusWidget(), bar->text_field());
+
+    QTest::keyClicks(bar->text_field(), "needle");
+    const auto shows = [&](const char* status) {
+      return WaitUntil([&] { return bar->status()->text() == status; });
+    };
+    EXPECT_TRUE(shows("1 of 4")) << bar->status()->text().toStdString();
+    QTest::keyClick(bar->text_field(), Qt::Key_Return);
+    EXPECT_TRUE(shows("2 of 4")) << bar->status()->text().toStdString();
+    // The hit is scrolled into view.
+    EXPECT_TRUE(WaitUntil([&] { return Script(*window, "String(window.scrollY)").toInt() > 2000; }));
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    EXPECT_TRUE(shows("3 of 4")) << bar->status()->text().toStdString();
+    QTest::keyClick(window.get(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_TRUE(shows("2 of 4")) << bar->status()->text().toStdString();
+    QTest::keyClick(bar->text_field(), Qt::Key_Enter, Qt::ShiftModifier);
+    EXPECT_TRUE(shows("1 of 4")) << bar->status()->text().toStdString();
+    QTest::mouseClick(bar->previous_button(), Qt::LeftButton);
+    EXPECT_TRUE(shows("4 of 4")) << bar->status()->text().toStdString();
+    QTest::mouseClick(bar->next_button(), Qt::LeftButton);
+    EXPECT_TRUE(shows("1 of 4")) << bar->status()->text().toStdString();
+
+    // With the case, the matches are counted again (from where the reader was).
+    bar->match_case()->setChecked(true);
+    EXPECT_TRUE(WaitUntil([&] { return bar->status()->text().endsWith(" of 3"); }))
+        << bar->status()->text().toStdString();
+    bar->text_field()->selectAll();
+    QTest::keyClicks(bar->text_field(), "haystack");
+    EXPECT_TRUE(shows("No matches")) << bar->status()->text().toStdString();
+
+    QSignalSpy closed(bar, &FindBar::Closed);
+    QTest::keyClick(bar->text_field(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return window->webbrowser1->view()->height() == view_height; }));
+
+    // The page's own command opens the same bar.
+    window->SpeedButton10Click();
+    Pump(200);
+    ASSERT_TRUE(WaitUntil([&] {
+      Script(*window, "window.scrollTo(0, 0)");
+      return Script(*window, "String(window.scrollY)") == "0";
+    }));
+    ASSERT_TRUE(ClickElement(*window, "find"));
+    ASSERT_TRUE(WaitUntil([&] { return bar->isVisible(); }))
+        << window->SearchPanel->isHidden() << " " << ElementCentre(*window, "find").y() << " "
+        << window->webbrowser1->view()->height() << " "
+        << window->webbrowser1->LocationURL().toStdString();
+    EXPECT_EQ(window->webbrowser1->find_bar(), bar);
+    EXPECT_FALSE(window->SearchPanel->isHidden());
+    EXPECT_EQ(window->focusWidget(), bar->text_field());
+  }
+}
+
+TEST_F(Search, FindBarNeedsADocument) {
   TestBook book;
   // Contents first, but none and no page: nothing opens.
   book.Settings({"[cSettings]", "DATA=" + Data({{20, '1'}})});
@@ -509,7 +610,7 @@ TEST_F(Search, FindDialogNeedsADocument) {
   Pump(200);
   ASSERT_FALSE(window->webbrowser1->HasDocument());
   window->Button2Click();
-  EXPECT_EQ(window->webbrowser1->find_dialog(), nullptr);
+  EXPECT_EQ(window->webbrowser1->find_bar(), nullptr);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "modal_closer.h"
 #include "page_input.h"
-#include "platform/find_dialog.h"
+#include "platform/find_bar.h"
 
 namespace ebook {
 namespace {
@@ -81,19 +81,22 @@ TEST_F(ViewerKeys, BackNextAndReloadAsTheirButtons) {
   EXPECT_EQ(PageKeys(*window), "");
 }
 
-TEST_F(ViewerKeys, FindOpensTheDialogAndF3FindsAgain) {
+TEST_F(ViewerKeys, FindOpensTheBarAndF3FindsAgain) {
   auto window = OpenFocused(Data({}));
   Press(*window, Qt::Key_F, Qt::ControlModifier);
-  FindDialog* dialog = window->webbrowser1->find_dialog();
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->isVisible());
-  dialog->text_field()->setText("book");
+  FindBar* bar = window->webbrowser1->find_bar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->text_field()->hasFocus());
+  bar->text_field()->setText("book");
   int answers = 0;
-  QObject::connect(dialog, &FindDialog::Found, [&](int) { ++answers; });
+  QObject::connect(bar, &FindBar::Found, [&](int, int) { ++answers; });
   window->activateWindow();
   window->UIActivateDocument();
   Press(*window, Qt::Key_F3);
   EXPECT_TRUE(WaitUntil([&] { return answers == 1; }));
+  Press(*window, Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_TRUE(WaitUntil([&] { return answers == 2; }));
   Pump(200);
   EXPECT_EQ(PageKeys(*window), "");
 }

@@ -65,6 +65,10 @@ TEST(FirstPage, ArgumentBeatsBookmarkBeatsHome) {
       {true, "#DO#EXIT#", "", "http://ebook/1.htm"},
       {true, "http://ebook/2.htm", "3.htm#DO#SHOW#x", "http://ebook/3.htm"},
       {true, "http://ebook/2.htm", "#DO#OPEN#/bin/sh", "http://ebook/2.htm"},
+      // An extracted page as earlier viewers stored it; a bookmark that names no page is none.
+      {true, "file:///tmp/TMP1-2/3.HTM#x", "", "http://ebook/3.HTM#x"},
+      {true, "file:///tmp/TMP1-2/#DO#EXIT#", "", "http://ebook/1.htm"},
+      {true, "http://ebook/", "", "http://ebook/1.htm"},
   };
   for (const Case& c : cases) {
     FirstPageChoice choice{"http://ebook/", "1.htm", c.bookmark_on, c.bookmark, c.argument};
