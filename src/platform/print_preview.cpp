@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace ebook {
@@ -36,6 +37,29 @@ namespace {
 // one A4 page, and only one page is held at a time.
 constexpr int kPrintDpi = 300;
 
+// The engine repeats a box of `position: fixed` on every printed page by painting it once for
+// each page on each page, which grows with the square of the page count: a manual's hidden side
+// bar of links (fixed when printed) made a 118-page print take 100 s and 4 GB. While the engine
+// prints, the root element is the containing block of such boxes, so each prints once where it
+// stands at the top of the page, as an absolutely positioned box would.
+constexpr char kPrintStyleId[] = "ebook-print-fixed-once";
+
+QString AddPrintStyleScript() {
+  return QStringLiteral(
+             "(function(){var id='%1';if(document.getElementById(id))return;"
+             "var style=document.createElement('style');style.id=id;style.media='print';"
+             "style.textContent='html{transform:translateX(0)}';"
+             "(document.head||document.documentElement).appendChild(style);})()")
+      .arg(QLatin1String(kPrintStyleId));
+}
+
+QString RemovePrintStyleScript() {
+  return QStringLiteral(
+             "(function(){var style=document.getElementById('%1');"
+             "if(style)style.remove();})()")
+      .arg(QLatin1String(kPrintStyleId));
+}
+
 // A preview window of a page's width, no larger than the screen.
 QSize PreviewSize(const QWidget* owner) {
   QSize size(820, 1000);
@@ -45,6 +69,29 @@ QSize PreviewSize(const QWidget* owner) {
 }
 
 }  // namespace
+
+// The style is in the page before the engine lays it out for print, and leaves it when the
+// engine answers, also after a cancelled wait.
+void PrintPreview::MakePdf(QWebEnginePage* target, const QPageLayout& layout,
+                           std::shared_ptr<Job> job) {
+  QPointer<QWebEnginePage> page = target;
+  const auto answer = [job](const QByteArray& pdf) {
+    job->running = false;
+    job->pdf = pdf;
+    if (job->waiting) job->waiting->quit();
+  };
+  const auto print = [page, layout, answer](const QVariant&) {
+    if (!page) return answer({});
+    page->printToPdf(
+        [page, answer](const QByteArray& pdf) {
+          if (page)
+            page->runJavaScript(RemovePrintStyleScript(), QWebEngineScript::ApplicationWorld);
+          answer(pdf);
+        },
+        layout);
+  };
+  page->runJavaScript(AddPrintStyleScript(), QWebEngineScript::ApplicationWorld, print);
+}
 
 PrintPreview::PrintPreview(QWebEngineView* view) : QObject(view), view_(view) {}
 
@@ -59,13 +106,7 @@ void PrintPreview::Show() {
   job_ = job;
   QEventLoop wait;
   job->waiting = &wait;
-  view_->page()->printToPdf(
-      [job](const QByteArray& pdf) {
-        job->running = false;
-        job->pdf = pdf;
-        if (job->waiting) job->waiting->quit();
-      },
-      printer.pageLayout());
+  MakePdf(view_->page(), printer.pageLayout(), job);
 
   QProgressDialog progress(tr("Preparing the print preview..."), tr("Cancel"), 0, 0,
                            view_->window());

@@ -2,7 +2,8 @@
 // The browser's print preview of the page on screen. The engine prints the page to PDF (one job
 // at a time, with a progress box while it runs, which the reader may cancel), and the preview
 // shows that document's pages as they scroll into view, so a long page costs neither minutes nor
-// gigabytes. Its Print button opens the printer dialog and prints the same pages, one at a time.
+// gigabytes (boxes of `position: fixed` print once, not on every page: see print_preview.cpp).
+// Its Print button opens the printer dialog and prints the same pages, one at a time.
 // One preview at a time.
 
 #include <memory>
@@ -10,8 +11,10 @@
 #include <QObject>
 
 class QDialog;
+class QPageLayout;
 class QPdfDocument;
 class QPrinter;
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace ebook {
@@ -41,6 +44,8 @@ class PrintPreview : public QObject {
 
  private:
   struct Job;
+  // Asks the engine for the PDF of `page` on `layout`; `job` gets it.
+  static void MakePdf(QWebEnginePage* page, const QPageLayout& layout, std::shared_ptr<Job> job);
 
   QWebEngineView* view_;
   QDialog* dialog_ = nullptr;
