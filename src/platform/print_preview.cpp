@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPointer>
 #include <QPrintDialog>
@@ -146,6 +147,11 @@ void PrintPreview::Show() {
   pages->setPageMode(QPdfView::PageMode::MultiPage);
   pages->setZoomMode(QPdfView::ZoomMode::FitToWidth);
   pages->setDocument(&document);
+  // The view asks its renderer for the pages it shows; each answer is a page drawn.
+  if (auto* renderer = pages->findChild<QPdfPageRenderer*>()) {
+    connect(renderer, &QPdfPageRenderer::pageRendered, this,
+            [this](int page) { emit PageDrawn(page); });
+  }
   layout->addWidget(pages);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
   auto* count = new QLabel(document.pageCount() == 1 ? tr("1 page")
@@ -167,9 +173,11 @@ void PrintPreview::Show() {
   dialog.resize(PreviewSize(view_->window()));
   dialog_ = &dialog;
   document_ = &document;
+  pages_ = pages;
   const auto forget = qScopeGuard([this] {
     dialog_ = nullptr;
     document_ = nullptr;
+    pages_ = nullptr;
   });
   QTimer::singleShot(0, this, [this] { emit Painted(true); });
   dialog.exec();

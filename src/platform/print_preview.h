@@ -13,6 +13,7 @@
 class QDialog;
 class QPageLayout;
 class QPdfDocument;
+class QPdfView;
 class QPrinter;
 class QWebEnginePage;
 class QWebEngineView;
@@ -33,6 +34,7 @@ class PrintPreview : public QObject {
   // The preview on screen and the document it shows; nullptr when none.
   QDialog* dialog() const { return dialog_; }
   QPdfDocument* document() const { return document_; }
+  QPdfView* pages() const { return pages_; }
 
   // Prints every page of `document` in the printer's page range, each drawn as a picture at the
   // printer's resolution, fitted to the printable area.
@@ -41,6 +43,9 @@ class PrintPreview : public QObject {
  signals:
   // The preview has the page's PDF (true), or the engine could not make it (false).
   void Painted(bool success);
+  // The preview has drawn the picture of one page (0-based) for the screen. Pages are drawn as
+  // they come into view, not all at once.
+  void PageDrawn(int page);
 
  private:
   struct Job;
@@ -50,6 +55,7 @@ class PrintPreview : public QObject {
   QWebEngineView* view_;
   QDialog* dialog_ = nullptr;
   QPdfDocument* document_ = nullptr;
+  QPdfView* pages_ = nullptr;
   bool making_ = false;
   // The engine's job for the last request; it outlives a cancelled wait until the engine answers.
   std::shared_ptr<Job> job_;

@@ -1,10 +1,14 @@
 // The About box, the print preview and Exit, in the real window with the real engine.
+#include <set>
+
 #include <QLabel>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -180,6 +184,50 @@ TEST_F(Print, PreviewShowsEveryPageOfALongPage) {
   window->SpeedButton7Click();
   EXPECT_GE(pages, 60);
   EXPECT_EQ(printed, pages);
+}
+
+// The preview draws the pages in view, not the whole document: at first the pages at the top,
+// after a scroll to the end the last ones, never the pages between.
+TEST_F(Print, PreviewDrawsOnlyThePagesInView) {
+  std::string long_page = "<html><body><h1 id=\"t\">long page</h1>";
+  for (int i = 0; i < 60; ++i)
+    long_page += "<p style=\"page-break-after: always\">printed page " + std::to_string(i) + "</p>";
+  long_page += "</body></html>";
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"}).Add("1.HTM", long_page);
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  // The preview object exists once Print was pressed; it is the same on every press.
+  {
+    ModalCloser closer([](QWidget& modal) { return IsPreview(modal); });
+    window->SpeedButton7Click();
+  }
+  PrintPreview* preview = window->webbrowser1->print_preview();
+  ASSERT_NE(preview, nullptr);
+  std::set<int> drawn;
+  QObject::connect(preview, &PrintPreview::PageDrawn, [&](int page) { drawn.insert(page); });
+  int pages = 0;
+  std::set<int> drawn_at_first;
+  bool scrolled = false;
+  ModalCloser closer([&](QWidget& modal) {
+    if (!IsPreview(modal) || preview->pages() == nullptr || drawn.empty()) return false;
+    pages = preview->document()->pageCount();
+    if (!scrolled) {
+      drawn_at_first = drawn;
+      QScrollBar* bar = preview->pages()->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      scrolled = true;
+      return false;
+    }
+    return drawn.count(pages - 1) == 1;
+  });
+  window->SpeedButton7Click();
+  ASSERT_GE(pages, 60);
+  ASSERT_FALSE(drawn_at_first.empty());
+  EXPECT_EQ(*drawn_at_first.begin(), 0);
+  EXPECT_LT(*drawn_at_first.rbegin(), 5);
+  EXPECT_EQ(drawn.count(pages - 1), 1u);
+  for (int page = 10; page < pages - 10; ++page) EXPECT_EQ(drawn.count(page), 0u) << page;
 }
 
 // The text of one page of a PDF.
