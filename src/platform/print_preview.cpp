@@ -38,11 +38,12 @@ namespace {
 // one A4 page, and only one page is held at a time.
 constexpr int kPrintDpi = 300;
 
-// The engine repeats a box of `position: fixed` on every printed page by painting it once for
-// each page on each page, which grows with the square of the page count: a manual's hidden side
-// bar of links (fixed when printed) made a 118-page print take 100 s and 4 GB. While the engine
-// prints, the root element is the containing block of such boxes, so each prints once where it
-// stands at the top of the page, as an absolutely positioned box would.
+// The engine repeats a box of `position: fixed` on every printed page, and paints all of its
+// repeats for each page: time and memory grow with the square of the page count (a manual's side
+// bar of links, fixed and out of sight when printed, made a 118-page print take 110 s and 4 GB).
+// While the engine prints, the root element is the containing block of such boxes, so each prints
+// once where it stands on the first page, as an absolutely positioned box would. A page whose
+// content security policy refuses inline styles keeps the engine's way.
 constexpr char kPrintStyleId[] = "ebook-print-fixed-once";
 
 QString AddPrintStyleScript() {
