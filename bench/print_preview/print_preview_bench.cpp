@@ -44,6 +44,8 @@ using ebook::bench::ChromiumPrint;
 struct Options {
   ebook::bench::RustdocLikeShape page;
   std::string html;  // a page of one's own instead of the generated one (without its resources)
+  std::string book;  // a built book instead, its first page previewed
+  std::string chromium_address;  // what Chromium prints instead of the page, with a book
   int runs = 3;
   bool chromium = true;
   bool keep = false;
@@ -51,10 +53,12 @@ struct Options {
 
 constexpr char kUsage[] =
     "usage: print_preview_bench [--methods N] [--runs N] [--page <file.html>] [--no-chromium]\n"
-    "                           [--keep]\n"
+    "                           [--book <file> [--chromium-address <url>]] [--keep]\n"
     "  --methods N   methods of the generated page (default 100: about 110 printed pages)\n"
     "  --runs N      previews and Chromium prints, in turn (default 3)\n"
     "  --page FILE   preview this page instead (one file; what it links to is not there)\n"
+    "  --book FILE   preview the first page of a book built by ebook-build instead\n"
+    "  --chromium-address URL  what Chromium prints with --book (without it, the viewer alone)\n"
     "  --no-chromium the viewer alone\n"
     "  --keep        leave the work folder (the page and both PDFs)\n";
 
@@ -72,6 +76,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.chromium = false;
     } else if (flag == "--keep") {
       options.keep = true;
+    } else if (flag == "--book" && i + 1 < argc) {
+      options.book = argv[++i];
+    } else if (flag == "--chromium-address" && i + 1 < argc) {
+      options.chromium_address = argv[++i];
     } else if (flag == "--page" && i + 1 < argc) {
       std::ifstream file(argv[++i], std::ios::binary);
       options.html.assign(std::istreambuf_iterator<char>(file), {});
@@ -214,21 +222,23 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-  const std::string html =
-      options.html.empty() ? ebook::bench::RustdocLikePage(options.page) : options.html;
+  const std::string html = !options.book.empty()  ? std::string()
+                           : options.html.empty() ? ebook::bench::RustdocLikePage(options.page)
+                                                  : options.html;
   const fs::path page_file = work / "page.html";
   std::ofstream(page_file, std::ios::binary) << html;
   std::optional<std::string> chromium;
+  if (!options.book.empty() && options.chromium_address.empty()) options.chromium = false;
   if (options.chromium) {
     chromium = ebook::bench::FindChromium();
     if (!chromium)
       std::printf("Chromium is not installed (Debian's package chromium): the viewer alone\n");
   }
-  std::printf("page: %s, %.1f MB; work folder %s\n",
-              options.html.empty()
-                  ? ("generated, " + std::to_string(options.page.methods) + " methods").c_str()
-                  : "given",
-              html.size() / 1e6, work.c_str());
+  const std::string what = !options.book.empty() ? "the first page of " + options.book
+                           : options.html.empty()
+                               ? "generated, " + std::to_string(options.page.methods) + " methods"
+                               : "given";
+  std::printf("page: %s, %.1f MB; work folder %s\n", what.c_str(), html.size() / 1e6, work.c_str());
 
   int status = 0;
   ebook::PrepareEngineProcess();
@@ -237,7 +247,8 @@ int main(int argc, char** argv) {
     char* qt_argv[] = {argv[0], nullptr};
     QApplication app(qt_argc, qt_argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    ebook::ExeImage() = ebook::ArchiveImage(PageBook(html), 0);
+    ebook::ExeImage() = options.book.empty() ? ebook::ArchiveImage(PageBook(html), 0)
+                                             : ebook::LoadArchiveImage(options.book);
     const ebook::TeProtocolFactory factory;
     auto window = std::make_unique<ebook::TBB1>(factory, std::vector<std::string>{});
     window->ShowAsDesigned();
@@ -255,7 +266,10 @@ int main(int argc, char** argv) {
     for (int run = 1; run <= options.runs; ++run) {
       if (chromium) {
         const ChromiumPrint print = ebook::bench::RunChromiumPrint(
-            *chromium, "file://" + page_file.string(), chromium_pdf, work.string());
+            *chromium,
+            options.chromium_address.empty() ? "file://" + page_file.string()
+                                             : options.chromium_address,
+            chromium_pdf, work.string());
         if (!print.ok) {
           std::printf("run %d: Chromium failed\n", run);
           status = 1;
