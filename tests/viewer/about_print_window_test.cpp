@@ -221,6 +221,13 @@ TEST_F(Print, PreviewDrawsOnlyThePagesInView) {
     }
     return drawn.count(pages - 1) == 1;
   });
+  // A preview that never tells of a page drawn fails below instead of waiting for ever.
+  QTimer give_up;
+  give_up.setSingleShot(true);
+  QObject::connect(&give_up, &QTimer::timeout, [&] {
+    if (preview->dialog()) preview->dialog()->reject();
+  });
+  give_up.start(60000);
   window->SpeedButton7Click();
   ASSERT_GE(pages, 60);
   ASSERT_FALSE(drawn_at_first.empty());
