@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPointer>
 #include <QPrintDialog>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace ebook {
@@ -36,6 +38,30 @@ namespace {
 // one A4 page, and only one page is held at a time.
 constexpr int kPrintDpi = 300;
 
+// The engine repeats a box of `position: fixed` on every printed page, and paints all of its
+// repeats for each page: time and memory grow with the square of the page count (a manual's side
+// bar of links, fixed and out of sight when printed, made a 118-page print take 110 s and 4 GB).
+// While the engine prints, the root element is the containing block of such boxes, so each prints
+// once where it stands on the first page, as an absolutely positioned box would. A page whose
+// content security policy refuses inline styles keeps the engine's way.
+constexpr char kPrintStyleId[] = "ebook-print-fixed-once";
+
+QString AddPrintStyleScript() {
+  return QStringLiteral(
+             "(function(){var id='%1';if(document.getElementById(id))return;"
+             "var style=document.createElement('style');style.id=id;style.media='print';"
+             "style.textContent='html{transform:translateX(0)}';"
+             "(document.head||document.documentElement).appendChild(style);})()")
+      .arg(QLatin1String(kPrintStyleId));
+}
+
+QString RemovePrintStyleScript() {
+  return QStringLiteral(
+             "(function(){var style=document.getElementById('%1');"
+             "if(style)style.remove();})()")
+      .arg(QLatin1String(kPrintStyleId));
+}
+
 // A preview window of a page's width, no larger than the screen.
 QSize PreviewSize(const QWidget* owner) {
   QSize size(820, 1000);
@@ -45,6 +71,29 @@ QSize PreviewSize(const QWidget* owner) {
 }
 
 }  // namespace
+
+// The style is in the page before the engine lays it out for print, and leaves it when the
+// engine answers, also after a cancelled wait.
+void PrintPreview::MakePdf(QWebEnginePage* target, const QPageLayout& layout,
+                           std::shared_ptr<Job> job) {
+  QPointer<QWebEnginePage> page = target;
+  const auto answer = [job](const QByteArray& pdf) {
+    job->running = false;
+    job->pdf = pdf;
+    if (job->waiting) job->waiting->quit();
+  };
+  const auto print = [page, layout, answer](const QVariant&) {
+    if (!page) return answer({});
+    page->printToPdf(
+        [page, answer](const QByteArray& pdf) {
+          if (page)
+            page->runJavaScript(RemovePrintStyleScript(), QWebEngineScript::ApplicationWorld);
+          answer(pdf);
+        },
+        layout);
+  };
+  page->runJavaScript(AddPrintStyleScript(), QWebEngineScript::ApplicationWorld, print);
+}
 
 PrintPreview::PrintPreview(QWebEngineView* view) : QObject(view), view_(view) {}
 
@@ -59,13 +108,7 @@ void PrintPreview::Show() {
   job_ = job;
   QEventLoop wait;
   job->waiting = &wait;
-  view_->page()->printToPdf(
-      [job](const QByteArray& pdf) {
-        job->running = false;
-        job->pdf = pdf;
-        if (job->waiting) job->waiting->quit();
-      },
-      printer.pageLayout());
+  MakePdf(view_->page(), printer.pageLayout(), job);
 
   QProgressDialog progress(tr("Preparing the print preview..."), tr("Cancel"), 0, 0,
                            view_->window());
@@ -105,6 +148,11 @@ void PrintPreview::Show() {
   pages->setPageMode(QPdfView::PageMode::MultiPage);
   pages->setZoomMode(QPdfView::ZoomMode::FitToWidth);
   pages->setDocument(&document);
+  // The view asks its renderer for the pages it shows; each answer is a page drawn.
+  if (auto* renderer = pages->findChild<QPdfPageRenderer*>()) {
+    connect(renderer, &QPdfPageRenderer::pageRendered, this,
+            [this](int page) { emit PageDrawn(page); });
+  }
   layout->addWidget(pages);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
   auto* count = new QLabel(document.pageCount() == 1 ? tr("1 page")
@@ -126,9 +174,11 @@ void PrintPreview::Show() {
   dialog.resize(PreviewSize(view_->window()));
   dialog_ = &dialog;
   document_ = &document;
+  pages_ = pages;
   const auto forget = qScopeGuard([this] {
     dialog_ = nullptr;
     document_ = nullptr;
+    pages_ = nullptr;
   });
   QTimer::singleShot(0, this, [this] { emit Painted(true); });
   dialog.exec();

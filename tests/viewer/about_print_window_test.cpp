@@ -1,14 +1,18 @@
 // The About box, the print preview and Exit, in the real window with the real engine.
+#include <set>
+
 #include <QLabel>
 #include <QPdfDocument>
-#include <QPrinter>
+#include <QPdfView>
 #include <QPointer>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "modal_closer.h"
 #include "platform/print_preview.h"
@@ -180,6 +184,119 @@ TEST_F(Print, PreviewShowsEveryPageOfALongPage) {
   window->SpeedButton7Click();
   EXPECT_GE(pages, 60);
   EXPECT_EQ(printed, pages);
+}
+
+// The preview draws the pages in view, not the whole document: at first the pages at the top,
+// after a scroll to the end the last ones, never the pages between.
+TEST_F(Print, PreviewDrawsOnlyThePagesInView) {
+  std::string long_page = "<html><body><h1 id=\"t\">long page</h1>";
+  for (int i = 0; i < 60; ++i)
+    long_page += "<p style=\"page-break-after: always\">printed page " + std::to_string(i) + "</p>";
+  long_page += "</body></html>";
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"}).Add("1.HTM", long_page);
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  // The preview object exists once Print was pressed; it is the same on every press.
+  {
+    ModalCloser closer([](QWidget& modal) { return IsPreview(modal); });
+    window->SpeedButton7Click();
+  }
+  PrintPreview* preview = window->webbrowser1->print_preview();
+  ASSERT_NE(preview, nullptr);
+  std::set<int> drawn;
+  QObject::connect(preview, &PrintPreview::PageDrawn, [&](int page) { drawn.insert(page); });
+  int pages = 0;
+  std::set<int> drawn_at_first;
+  bool scrolled = false;
+  ModalCloser closer([&](QWidget& modal) {
+    if (!IsPreview(modal) || preview->pages() == nullptr || drawn.empty()) return false;
+    pages = preview->document()->pageCount();
+    if (!scrolled) {
+      drawn_at_first = drawn;
+      QScrollBar* bar = preview->pages()->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      scrolled = true;
+      return false;
+    }
+    return drawn.count(pages - 1) == 1;
+  });
+  // A preview that never tells of a page drawn fails below instead of waiting for ever.
+  QTimer give_up;
+  give_up.setSingleShot(true);
+  QObject::connect(&give_up, &QTimer::timeout, [&] {
+    if (preview->dialog()) preview->dialog()->reject();
+  });
+  give_up.start(60000);
+  window->SpeedButton7Click();
+  ASSERT_GE(pages, 60);
+  ASSERT_FALSE(drawn_at_first.empty());
+  EXPECT_EQ(*drawn_at_first.begin(), 0);
+  EXPECT_LT(*drawn_at_first.rbegin(), 5);
+  EXPECT_EQ(drawn.count(pages - 1), 1u);
+  for (int page = 10; page < pages - 10; ++page) EXPECT_EQ(drawn.count(page), 0u) << page;
+}
+
+// The text of one page of a PDF.
+QString PdfPageText(QPdfDocument& document, int page) {
+  return document.getAllText(page).text();
+}
+
+// A box of `position: fixed` prints once where it stands, not on every page (the engine's repeat
+// of it grows with the square of the page count); the page on screen keeps its own styles, and
+// printing from the preview still prints every page. A fixed box out of sight, as a manual's
+// side bar of links in its narrow layout, prints nothing.
+TEST_F(Print, FixedBoxesPrintOnceAndThePageIsLeftAsItWas) {
+  std::string page =
+      "<html><head><style>#bar{position:fixed;top:0;left:0}"
+      "#aside{position:fixed;top:0;left:-1000px;width:200px}</style></head><body>"
+      "<div id=\"bar\">FIXEDBAR</div><div id=\"aside\">";
+  for (int i = 0; i < 200; ++i) page += "<a href=\"#p" + std::to_string(i) + "\">SIDELINK</a> ";
+  page += "</div><h1 id=\"t\">fixed boxes</h1>";
+  for (int i = 0; i < 8; ++i)
+    page += "<p id=\"p" + std::to_string(i) +
+            "\" style=\"page-break-after: always\">printed page " + std::to_string(i) + "</p>";
+  page += "</body></html>";
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM"}).Add("1.HTM", page);
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  std::vector<QString> texts;
+  int printed = 0;
+  QString printed_first;
+  ModalCloser closer([&](QWidget& modal) {
+    if (!IsPreview(modal)) return false;
+    PrintPreview* preview = window->webbrowser1->print_preview();
+    if (preview == nullptr || preview->document() == nullptr) return false;
+    for (int i = 0; i < preview->document()->pageCount(); ++i)
+      texts.push_back(PdfPageText(*preview->document(), i));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(30);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = QString::fromStdString(TestTempFolder() + "/fixed.pdf");
+    printer.setOutputFileName(file);
+    PrintPreview::PrintDocument(*preview->document(), printer);
+    QPdfDocument printed_document;
+    printed_document.load(file);
+    printed = printed_document.pageCount();
+    return true;
+  });
+  window->SpeedButton7Click();
+  ASSERT_GE(texts.size(), 8u);
+  EXPECT_EQ(printed, static_cast<int>(texts.size()));
+  EXPECT_TRUE(texts[0].contains("FIXEDBAR")) << texts[0].toStdString();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_TRUE(texts[i].contains("printed page") || i + 1 == texts.size()) << i;
+    if (i > 0) {
+      EXPECT_FALSE(texts[i].contains("FIXEDBAR")) << "page " << i + 1;
+    }
+    EXPECT_FALSE(texts[i].contains("SIDELINK")) << "page " << i + 1;
+  }
+  // The print's style has left the page again; on screen the box is fixed as before.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Script(*window, "String(document.querySelectorAll('style').length)") == "1"; }));
+  EXPECT_EQ(Script(*window, "getComputedStyle(document.getElementById('bar')).position"), "fixed");
+  EXPECT_EQ(Script(*window, "getComputedStyle(document.documentElement).transform"), "none");
 }
 
 // Clicks Cancel in the box that waits for the engine as soon as it is shown, before the engine
