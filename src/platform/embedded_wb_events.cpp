@@ -58,6 +58,7 @@ bool TEmbeddedWB::HostMayNavigate(const QString& url, NavigationOrigin::Kind ori
 // about before they reached it; every other request here is the engine's own step (a redirect, a
 // history step, a reload) or a load that no page script reported: none of them is a page's own.
 bool TEmbeddedWB::NavigationRequested(const QUrl& url, int type, bool main_frame) {
+  if (!main_frame) NoteFrameLoad(HandlerAddress(url.toString()));
   if (!OnBeforeNavigate2 || type == QWebEnginePage::NavigationTypeTyped) return true;
   NavigationOrigin origin;
   origin.kind = NavigationOrigin::Kind::kEngine;
@@ -69,15 +70,33 @@ bool TEmbeddedWB::NavigationRequested(const QUrl& url, int type, bool main_frame
   return !cancel;
 }
 
-// The script has cancelled the navigation already; the handler is told all the same.
-void TEmbeddedWB::CommandLinkClicked(const QString& url, const QString& document) {
+// A page that makes frames without end is kept to a short list; past it, one address that is no
+// book page stands for the rest.
+void TEmbeddedWB::NoteFrameLoad(const QString& address) {
+  constexpr qsizetype kMostFrames = 64;
+  if (frame_loads_.contains(address)) return;
+  if (frame_loads_.size() < kMostFrames) {
+    frame_loads_.append(address);
+  } else {
+    frame_loads_.back() = QStringLiteral("about:more-frames");
+  }
+}
+
+// The script has cancelled the navigation already; the handler is told all the same. The frames
+// are those the script found at the moment of the navigation and every frame whose load the engine
+// has offered since the page's own load began: a frame that acts before any report of it, or that
+// has gone again, still counts.
+void TEmbeddedWB::CommandLinkClicked(const QString& url, const QString& document,
+                                     const QStringList& frames) {
   if (!OnBeforeNavigate2) return;
   NavigationOrigin origin;
   origin.kind = NavigationOrigin::Kind::kDocument;
   origin.document = HandlerAddress(document);
   origin.page = LocationURL();
-  for (const QString& frame : command_links_->FrameDocuments())
-    origin.frames.append(HandlerAddress(frame));
+  for (const QString& frame : frames) origin.frames.append(HandlerAddress(frame));
+  for (const QString& frame : frame_loads_) {
+    if (!origin.frames.contains(frame)) origin.frames.append(frame);
+  }
   bool cancel = false;
   OnBeforeNavigate2(HandlerAddress(url), origin, cancel);
 }

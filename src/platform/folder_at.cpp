@@ -54,4 +54,27 @@ bool RemoveFolderContents(int fd, std::string_view kept) {
   return all;
 }
 
+bool IsFileBelowFolder(int fd, std::string_view relative, const std::string& path) {
+  if (fd < 0 || relative.empty()) return false;
+  FileDescriptor at(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  while (at.get() >= 0) {
+    const size_t slash = relative.find('/');
+    const std::string piece(relative.substr(0, slash));
+    if (slash != std::string_view::npos) {
+      relative.remove_prefix(slash + 1);
+      if (piece.empty() || piece == ".") continue;
+      if (piece == "..") return false;
+      at.reset(::openat(at.get(), piece.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      continue;
+    }
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    struct stat below {};
+    struct stat named {};
+    if (::fstatat(at.get(), piece.c_str(), &below, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISREG(below.st_mode) || ::stat(path.c_str(), &named) != 0) return false;
+    return below.st_dev == named.st_dev && below.st_ino == named.st_ino;
+  }
+  return false;
+}
+
 }  // namespace ebook

@@ -12,5 +12,10 @@ namespace ebook {
 bool ListFolder(int fd, std::vector<std::string>& names);
 // Removes everything in the folder `fd` except the entry `kept` (empty: nothing kept).
 bool RemoveFolderContents(int fd, std::string_view kept);
+// Whether `path` names a file that lies at `relative` below the folder `fd`: the file is reached
+// from the descriptor without following any link and without "..", and opening `path` itself
+// reaches that very file (same device and inode). A folder swapped for another since `fd` was
+// opened, or a link inside it, fails.
+bool IsFileBelowFolder(int fd, std::string_view relative, const std::string& path);
 
 }  // namespace ebook

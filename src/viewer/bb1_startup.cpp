@@ -1,4 +1,6 @@
 // TBB1's creation: the book's settings applied to the window, the page delivery and the first page.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -92,6 +94,7 @@ void TBB1::FormCreate() {
                    left.c_str());
     std::string folder;
     const std::vector<SkippedRecord> skipped = ExtractAllRecords(folder);
+    page_folder_.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     folder_guard->Guard(folder);
     BaseURL = folder;
     session_->SetPageFolder(folder);
