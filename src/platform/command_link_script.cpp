@@ -21,8 +21,10 @@ constexpr char kScriptName[] = "ebook-command-links";
 //
 // A frame's own report of itself would come a task too late: a frame may act the moment it is
 // made. So every command carries the frames the page holds at that very moment, read from the top
-// down in this world (a frame of another origin, whose address cannot be read, is "about:unknown"),
-// together with every frame an earlier command of this document found: what the page has held.
+// down in this world, together with every frame an earlier command of this document found: what
+// the page has held. A frame whose address this world cannot read (another origin), or whose
+// element names no document to load (a frame a script wrote, which takes its writer's address, or
+// one of srcdoc), is "about:unknown".
 constexpr char kScript[] = R"js(
 (function () {
   'use strict';
@@ -47,7 +49,11 @@ constexpr char kScript[] = R"js(
       for (var i = 0; i < count; ++i) {
         if (found.length >= most_frames || depth > 32) { found.push('about:more-frames'); return; }
         var frame = w.frames[i], address = 'about:unknown';
-        try { address = String(frame.location.href); } catch (e) {}
+        try {
+          var element = frame.frameElement;
+          var source = element && (element.getAttribute('src') || element.getAttribute('data'));
+          if (source && !element.hasAttribute('srcdoc')) address = String(frame.location.href);
+        } catch (e) {}
         found.push(address);
         walk(frame, depth + 1);
       }

@@ -25,8 +25,7 @@ class CommandLinkScript : public QObject {
   ~CommandLinkScript() override;
 
   // The script's calls. Addresses are as the engine gives them.
-  Q_INVOKABLE void activate(const QString& url, const QString& document,
-                            const QStringList& frames);
+  Q_INVOKABLE void activate(const QString& url, const QString& document, const QStringList& frames);
 
   // The script's source with its token, the channel's own client script before it.
   static QString Source(const QString& token);

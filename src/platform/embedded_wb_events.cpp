@@ -1,5 +1,7 @@
 // The browser control's events for command links, the context menu and the keys, and its find
 // dialog and print preview.
+#include <algorithm>
+
 #include <QMenu>
 #include <QWebEngineView>
 
@@ -93,7 +95,18 @@ void TEmbeddedWB::CommandLinkClicked(const QString& url, const QString& document
   origin.kind = NavigationOrigin::Kind::kDocument;
   origin.document = HandlerAddress(document);
   origin.page = LocationURL();
-  for (const QString& frame : frames) origin.frames.append(HandlerAddress(frame));
+  // A frame's document is only what the engine was seen loading into a frame: a document that a
+  // script wrote into a frame takes the address of its writer.
+  const auto seen_loading = [this](const QString& address) {
+    const QUrl document = QUrl(address).adjusted(QUrl::RemoveFragment);
+    return std::any_of(frame_loads_.begin(), frame_loads_.end(), [&](const QString& load) {
+      return QUrl(load).adjusted(QUrl::RemoveFragment) == document;
+    });
+  };
+  for (const QString& frame : frames) {
+    const QString address = HandlerAddress(frame);
+    origin.frames.append(seen_loading(address) ? address : QStringLiteral("about:unknown"));
+  }
   for (const QString& frame : frame_loads_) {
     if (!origin.frames.contains(frame)) origin.frames.append(frame);
   }
