@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/file_descriptor.h"
+#include "platform/os_files.h"
 
 namespace ebook {
 
@@ -52,6 +55,19 @@ bool RemoveFolderContents(int fd, std::string_view kept) {
     }
   }
   return all;
+}
+
+int OpenOrMakeFolderAt(int fd, const std::string& name, unsigned mode) {
+  if (::mkdirat(fd, name.c_str(), mode) != 0 && errno != EEXIST) return -1;
+  return ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int WriteWholeFileAt(int fd, const std::string& name, std::string_view bytes, unsigned mode) {
+  FileDescriptor file(
+      ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (file.get() < 0) return errno;
+  if (const int error = WriteAt(file.get(), bytes, 0); error != 0) return error;
+  return file.close() ? 0 : errno;
 }
 
 bool IsFileBelowFolder(int fd, std::string_view relative, const std::string& path) {

@@ -1,6 +1,4 @@
 // TBB1's creation: the book's settings applied to the window, the page delivery and the first page.
-#include <fcntl.h>
-
 #include <cstdio>
 #include <utility>
 
@@ -93,8 +91,7 @@ void TBB1::FormCreate() {
       std::fprintf(stderr, "ebook: the page folder %s of an earlier run could not be removed\n",
                    left.c_str());
     std::string folder;
-    const std::vector<SkippedRecord> skipped = ExtractAllRecords(folder);
-    page_folder_.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::vector<SkippedRecord> skipped = ExtractAllRecords(folder, &page_folder_);
     folder_guard->Guard(folder);
     BaseURL = folder;
     session_->SetPageFolder(folder);
