@@ -48,8 +48,8 @@ void LockPageFolder(const std::string& folder, int folder_fd) {
   const int at = folder_fd >= 0 ? folder_fd : AT_FDCWD;
   const std::string unready = folder_fd >= 0 ? unready_name : lock + ".new";
   const std::string target = folder_fd >= 0 ? lock_name : lock;
-  const int fd = ::openat(at, unready.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+  const int fd =
+      ::openat(at, unready.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw EFCreateError(lock);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
