@@ -135,6 +135,13 @@ TestBook Plain(const std::string& data = Data({}), const std::string& sizes = ""
   return book;
 }
 
+// A picture at the most pixels a bitmap may have, far larger than any button it is drawn on: its
+// record costs what one record may, and only the pixels drawn are kept.
+const Bytes& LargePicture() {
+  static const Bytes picture = BmpPicture(8192, 4096);
+  return picture;
+}
+
 const HostileBook kHostileBooks[] = {
     {"BombAsTheFirstPage",
      [] {
@@ -166,6 +173,14 @@ const HostileBook kHostileBooks[] = {
      "first page complete"},
     {"TheLargestWidgetWidth", [] { return Plain(Data({}), "width=16777215\r\nheight=600"); },
      kNothingLarge, "first page complete"},
+    {"TenLargeToolbarPictures",
+     [] {
+       TestBook book = Plain(Data({{1, '1'}, {2, '1'}, {3, '1'}, {4, '1'}, {5, '1'}}));
+       for (int button = 1; button <= 10; ++button)
+         book.Add("B" + std::to_string(button) + ".KUVE", LargePicture());
+       return book.Add("LOGO.KUVE", LargePicture());
+     },
+     kOneRecord, "first page complete"},
     {"ThirtyTwoThousandPixelsSquare",
      [] { return Plain(Data({}), "width=32768\r\nheight=32768"); }, kNothingLarge,
      "first page complete"},
