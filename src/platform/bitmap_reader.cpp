@@ -149,7 +149,7 @@ std::optional<std::string> ReadLayout(std::string_view file, Layout& out) {
 
 // Walks the runs of a run-length picture, handing every pixel it sets (x, row from the bottom,
 // palette index) to `put`. A run or a step that leaves the picture, or a run cut short by the
-// end of the file, is a problem; a picture whose runs end early keeps index 0 for the rest.
+// end of the file, is a problem; a picture whose runs end early is clear for the rest.
 template <class Put>
 std::optional<std::string> WalkRuns(std::string_view file, const Layout& layout, const Put& put) {
   const bool four = layout.compression == kRunLength4;
@@ -198,11 +198,13 @@ std::optional<std::string> WalkRuns(std::string_view file, const Layout& layout,
   return std::nullopt;
 }
 
+// A channel of `mask`'s width as 8 bits, by shifting, as the engine's own decoder does it.
 uint32_t Channel(uint32_t value, uint32_t mask) {
   if (mask == 0) return 0;
   const int shift = std::countr_zero(mask);
-  const uint64_t most = (uint64_t{mask} >> shift);
-  return static_cast<uint32_t>(((uint64_t{value} & mask) >> shift) * 255 / most);
+  const int width = std::bit_width(mask >> shift);
+  const uint32_t channel = (value & mask) >> shift;
+  return width >= 8 ? channel >> (width - 8) : channel << (8 - width) & 0xFF;
 }
 
 uint32_t Colour(const Layout& layout, uint32_t value) {
@@ -285,7 +287,9 @@ DecodedBitmap DecodeBitmap(std::string_view file, BitmapSize most) {
   const uint64_t tw = decoded.size.width;
   const uint64_t th = decoded.size.height;
   if (layout.compression == kRunLength8 || layout.compression == kRunLength4) {
-    decoded.pixels.assign(tw * th, PaletteColour(layout, 0));
+    // What no run sets stays clear, as the engine's own decoder leaves it.
+    decoded.has_alpha = true;
+    decoded.pixels.assign(tw * th, 0);
     auto problem = WalkRuns(file, layout, [&](uint64_t x, uint64_t y, unsigned index) {
       const int64_t tx = TargetOf(x, layout.width, tw);
       const int64_t ty = TargetOf(layout.height - 1 - y, layout.height, th);
