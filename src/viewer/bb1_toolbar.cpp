@@ -219,11 +219,12 @@ void TBB1::set_toolbar(int width, int height) {
 
   // A damaged picture is left out, and said once, after all of them: the book still opens.
   std::optional<std::string> left_out;
-  const auto picture_of = [&left_out](std::string_view record, PictureBudget& budget,
-                                      BitmapSize drawn) {
+  // The pictures' records one after another in the same memory.
+  InflateRoom room;
+  const auto picture_of = [&left_out, &room](std::string_view record, PictureBudget& budget,
+                                             BitmapSize drawn) {
     try {
-      Bytes bitmap;
-      GetRecord(record, bitmap);
+      const std::string_view bitmap = GetRecordIn(record, room);
       if (bitmap.empty()) return QPixmap();
       const std::optional<BitmapSize> stored = StoredBitmapSize(bitmap);
       if (!stored) throw EInvalidGraphic();
