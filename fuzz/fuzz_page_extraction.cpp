@@ -29,9 +29,8 @@ namespace fs = std::filesystem;
 
 using ebook::fuzz::Check;
 
-// This process's own temporary folder, made the system's temporary folder for the page folders.
-// It stays when the fuzzer ends (libFuzzer leaves without running exit handlers): scripts/fuzz.sh
-// gives each run a TMPDIR of its own and removes it.
+// This process's own folder (fuzz_support.h), made the system's temporary folder for the page
+// folders; it goes when the run ends.
 const fs::path& Sandbox() {
   static const fs::path sandbox = [] {
     const fs::path path = ebook::fuzz::FreshSandbox("ebook-fuzz-extraction");

@@ -83,9 +83,11 @@ BOOKS = [
      [record(b"XSE1.KUVE", settings(data(), "width=2000000000\r\nheight=-5\r\n")), PAGE], 1.5, 64),
     ("width 16777215", [record(b"XSE1.KUVE", settings(data(), "width=16777215\r\nheight=600\r\n")),
                         PAGE], 1.5, 64),
+    # Each picture's record (96 MiB inflated) one at a time in the same memory, nothing else large.
     ("ten large toolbar pictures",
-     [record(b"XSE1.KUVE", settings(data(d1="1", d2="1", d3="1", d4="1", d5="1")))]
-     + [record(b"B%d.KUVE" % n, raw=LARGE_BMP) for n in range(1, 11)] + [PAGE], 2.0, 1.25 * 256),
+     [record(b"XSE1.KUVE", settings(data(d1="1", d2="1", d3="1", d4="1", d5="1", d16="1")))]
+     + [record(b"B%d.KUVE" % n, raw=LARGE_BMP) for n in range(1, 11)]
+     + [record(b"LOGO.KUVE", raw=LARGE_BMP), PAGE], 2.0, 96 + 64),
     ("32768 x 32768", [record(b"XSE1.KUVE", settings(data(), "width=32768\r\nheight=32768\r\n")),
                        PAGE], 1.5, 64),
 ]
