@@ -96,11 +96,16 @@ void TEmbeddedWB::CommandLinkClicked(const QString& url, const QString& document
   origin.document = HandlerAddress(document);
   origin.page = LocationURL();
   // A frame's document is only what the engine was seen loading into a frame: a document that a
-  // script wrote into a frame takes the address of its writer.
+  // script wrote into a frame takes the address of its writer. A file link of the page folder
+  // finds its file without regard to case, through a redirect the engine does not offer again.
   const auto seen_loading = [this](const QString& address) {
     const QUrl document = QUrl(address).adjusted(QUrl::RemoveFragment);
     return std::any_of(frame_loads_.begin(), frame_loads_.end(), [&](const QString& load) {
-      return QUrl(load).adjusted(QUrl::RemoveFragment) == document;
+      const QUrl loaded = QUrl(load).adjusted(QUrl::RemoveFragment);
+      if (document.isLocalFile() && loaded.isLocalFile())
+        return document.toLocalFile().compare(loaded.toLocalFile(), Qt::CaseInsensitive) == 0 &&
+               document.query() == loaded.query();
+      return loaded == document;
     });
   };
   for (const QString& frame : frames) {

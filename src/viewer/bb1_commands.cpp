@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "platform/application_layer.h"
+#include "platform/case_folded_path.h"
 #include "platform/folder_at.h"
 #include "platform/message_boxes.h"
 #include "platform/os_files.h"
@@ -133,9 +134,16 @@ bool TBB1::IsBookPageAddress(const QString& address) const {
       const QUrl url(address);
       if (!url.isLocalFile() || BaseURL.empty()) return false;
       const Bytes path = TextBytes(url.toLocalFile());
-      return path.starts_with(BaseURL) &&
-             IsFileBelowFolder(page_folder_.get(), std::string_view(path).substr(BaseURL.size()),
-                               path);
+      if (!path.starts_with(BaseURL)) return false;
+      const auto below = [this](const Bytes& file) {
+        return IsFileBelowFolder(page_folder_.get(), std::string_view(file).substr(BaseURL.size()),
+                                 file);
+      };
+      if (below(path)) return true;
+      // A link differing from its file only in letter case opens that file.
+      const std::optional<std::string> found =
+          FindPathIgnoringCase(BaseURL, std::string_view(path).substr(BaseURL.size()));
+      return found && found->starts_with(BaseURL) && below(*found);
     }
     case Delivery::kNone:
       break;

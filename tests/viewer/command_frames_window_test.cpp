@@ -87,6 +87,9 @@ std::vector<FrameCase> Cases() {
   // The book's own pages in frames act as the page does.
   cases.push_back(
       {"book page", "<p id=\"t\">frames</p><iframe src=\"FRAMED.HTM\"></iframe>", "/BOOK/FRAME"});
+  // As books link them: the file found without regard to case.
+  cases.push_back({"book page named in lower case",
+                   "<p id=\"t\">frames</p><iframe src=\"framed.htm\"></iframe>", "/BOOK/FRAME"});
   return cases;
 }
 
