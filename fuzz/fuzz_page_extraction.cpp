@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   ebook::ExeImage() = ebook::ArchiveImage(ebook::Bytes(reinterpret_cast<const char*>(bytes), size));
 
   std::string folder;
-  const std::vector<ebook::SkippedRecord> skipped = ebook::ExtractAllRecords(folder);
+  // Two threads reach the threaded path; one per core would make every input start a dozen.
+  const std::vector<ebook::SkippedRecord> skipped = ebook::ExtractAllRecords(folder, nullptr, 2);
   Check(folder.size() > sandbox.string().size() + 1 && folder.back() == '/');
   const fs::path page_folder = fs::path(folder).parent_path();
   Check(page_folder.parent_path() == sandbox);

@@ -52,8 +52,7 @@ inline std::filesystem::path FreshSandbox(const std::string& name) {
     const std::string left = entry.path().filename().string();
     if (!left.starts_with(name + "-")) continue;
     const std::string pid_text = left.substr(name.size() + 1);
-    if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos)
-      continue;
+    if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
     const long pid = std::strtol(pid_text.c_str(), nullptr, 10);
     if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
       fs::remove_all(entry.path(), error);

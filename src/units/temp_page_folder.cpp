@@ -246,13 +246,14 @@ std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, int folde
   return skipped;
 }
 
-std::vector<SkippedRecord> ExtractAllRecords(std::string& folder, FileDescriptor* folder_fd) {
+std::vector<SkippedRecord> ExtractAllRecords(std::string& folder, FileDescriptor* folder_fd,
+                                             unsigned threads) {
   FileDescriptor created_fd;
   const std::string created = CreateTempPageFolder(ClockSeededFolderDraw(), &created_fd);
   std::vector<SkippedRecord> skipped;
   try {
     if (ExeImage().empty()) LoadExeImage();
-    skipped = ExtractPagesInto(ExeImage(), created_fd.get(), created);
+    skipped = ExtractPagesInto(ExeImage(), created_fd.get(), created, threads);
   } catch (...) {
     // Nobody else knows the folder yet.
     RemoveTempPageFolder(created);

@@ -61,10 +61,12 @@ std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, int folde
 
 // Creates the folder, extracts ExeImage's pages into it through its descriptor and sets `folder`
 // to its BaseURL form (the path with "/" separators and a trailing "/") and `folder_fd`, when
-// given, to the descriptor; returns the records left out. An error after the folder was made
-// removes it again before it leaves.
+// given, to the descriptor; returns the records left out. The pages are written on `threads`
+// threads, as ExtractPagesInto does. An error after the folder was made removes it again before
+// it leaves.
 std::vector<SkippedRecord> ExtractAllRecords(std::string& folder,
-                                             FileDescriptor* folder_fd = nullptr);
+                                             FileDescriptor* folder_fd = nullptr,
+                                             unsigned threads = 0);
 
 // Removes the folder that ExtractAllRecords returned, lock file included, and then lets go of its
 // lock; the result is that of DeleteFolder.
