@@ -29,9 +29,8 @@ namespace fs = std::filesystem;
 
 using ebook::fuzz::Check;
 
-// This process's own temporary folder, made the system's temporary folder for the page folders.
-// It stays when the fuzzer ends (libFuzzer leaves without running exit handlers): scripts/fuzz.sh
-// gives each run a TMPDIR of its own and removes it.
+// This process's own folder (fuzz_support.h), made the system's temporary folder for the page
+// folders; it goes when the run ends.
 const fs::path& Sandbox() {
   static const fs::path sandbox = [] {
     const fs::path path = ebook::fuzz::FreshSandbox("ebook-fuzz-extraction");
@@ -83,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   ebook::ExeImage() = ebook::ArchiveImage(ebook::Bytes(reinterpret_cast<const char*>(bytes), size));
 
   std::string folder;
-  const std::vector<ebook::SkippedRecord> skipped = ebook::ExtractAllRecords(folder);
+  // Two threads reach the threaded path; one per core would make every input start a dozen.
+  const std::vector<ebook::SkippedRecord> skipped = ebook::ExtractAllRecords(folder, nullptr, 2);
   Check(folder.size() > sandbox.string().size() + 1 && folder.back() == '/');
   const fs::path page_folder = fs::path(folder).parent_path();
   Check(page_folder.parent_path() == sandbox);

@@ -46,6 +46,8 @@ for target in archive:archive settings:settings window_settings:settings toc_str
   seed=${target##*:}
   options=(-max_len=65536)
   [[ $seed == archive ]] && options=(-max_len=1048576)
+  # A book each input, written out and read back: small ones keep them at a hundred a second.
+  [[ $name == fuzz_builder || $name == fuzz_page_extraction ]] && options=(-max_len=65536)
   [[ $seed == settings ]] && options+=(-dict="$seeds/settings.dict")
   corpus=$dir/corpus/$name
   mkdir -p "$corpus"

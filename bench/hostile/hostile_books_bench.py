@@ -54,7 +54,19 @@ def settings(data_text, eve="width=400\r\nheight=300\r\n"):
             % (data_text, eve)).encode()
 
 
+def large_bmp(width=8192, height=4096):
+    """A 24-bit bitmap at the most pixels a picture may have, far larger than any button."""
+    row = (width * 3 + 3) // 4 * 4
+    pixels = row * height
+    header = (b"BM" + (54 + pixels).to_bytes(4, "little") + b"\0\0\0\0" + (54).to_bytes(4, "little")
+              + (40).to_bytes(4, "little") + width.to_bytes(4, "little")
+              + height.to_bytes(4, "little") + (1).to_bytes(2, "little") + (24).to_bytes(2, "little")
+              + b"\0" * 24)
+    return zlib.compress(header + b"\0" * pixels)
+
+
 PAGE = record(b"1.HTM", b"<html><body><p>page one</p></body></html>")
+LARGE_BMP = large_bmp()
 BOMB = bomb(4 << 30)  # 4 GB, as the report of the fault had it
 # (name, records, allowed time ratio, allowed extra memory in MiB)
 BOOKS = [
@@ -71,6 +83,11 @@ BOOKS = [
      [record(b"XSE1.KUVE", settings(data(), "width=2000000000\r\nheight=-5\r\n")), PAGE], 1.5, 64),
     ("width 16777215", [record(b"XSE1.KUVE", settings(data(), "width=16777215\r\nheight=600\r\n")),
                         PAGE], 1.5, 64),
+    # Each picture's record (96 MiB inflated) one at a time in the same memory, nothing else large.
+    ("ten large toolbar pictures",
+     [record(b"XSE1.KUVE", settings(data(d1="1", d2="1", d3="1", d4="1", d5="1", d16="1")))]
+     + [record(b"B%d.KUVE" % n, raw=LARGE_BMP) for n in range(1, 11)]
+     + [record(b"LOGO.KUVE", raw=LARGE_BMP), PAGE], 2.0, 96 + 64),
     ("32768 x 32768", [record(b"XSE1.KUVE", settings(data(), "width=32768\r\nheight=32768\r\n")),
                        PAGE], 1.5, 64),
 ]

@@ -17,8 +17,14 @@ constexpr char kScriptName[] = "ebook-command-links";
 // frame has the channel: frames below it send their reports to the top frame's script, marked with
 // a token that exists only in this world's copy of the script, so that no page can make up a
 // report (the top frame's script takes the marked messages before any page listener sees them).
-// Reports that come before the channel is ready wait in a queue. Every document says whether it is
-// the top one and what its address is, so that the host knows what a page holds.
+// Reports that come before the channel is ready wait in a queue.
+//
+// A frame's own report of itself would come a task too late: a frame may act the moment it is
+// made. So every command carries the frames the page holds at that very moment, read from the top
+// down in this world, together with every frame an earlier command of this document found: what
+// the page has held. A frame whose address this world cannot read (another origin), or whose
+// element names no document to load (a frame a script wrote, which takes its writer's address, or
+// one of srcdoc), is "about:unknown".
 constexpr char kScript[] = R"js(
 (function () {
   'use strict';
@@ -27,7 +33,38 @@ constexpr char kScript[] = R"js(
   var token = '@TOKEN@';
   var top = window === window.top;
   var host = null, waiting = [];
+  var held = [];
+  var most_frames = 64;
   function send(call) { if (host) call(host); else waiting.push(call); }
+  function hold(address) {
+    if (held.indexOf(address) >= 0) return;
+    if (held.length < most_frames) held.push(address);
+    else held[most_frames - 1] = 'about:more-frames';
+  }
+  function framesNow() {
+    var found = [];
+    function walk(w, depth) {
+      var count = 0;
+      try { count = w.frames.length; } catch (e) { found.push('about:unknown'); return; }
+      for (var i = 0; i < count; ++i) {
+        if (found.length >= most_frames || depth > 32) { found.push('about:more-frames'); return; }
+        var frame = w.frames[i], address = 'about:unknown';
+        try {
+          var element = frame.frameElement;
+          var source = element && (element.getAttribute('src') || element.getAttribute('data'));
+          if (source && !element.hasAttribute('srcdoc')) address = String(frame.location.href);
+        } catch (e) {}
+        found.push(address);
+        walk(frame, depth + 1);
+      }
+    }
+    walk(window.top, 0);
+    return found;
+  }
+  function withHeld(frames) {
+    frames.forEach(hold);
+    return held.slice();
+  }
   if (top) {
     new QWebChannel(qt.webChannelTransport, function (channel) {
       host = channel.objects.ebookCommandLinks;
@@ -38,30 +75,24 @@ constexpr char kScript[] = R"js(
       var data = event.data;
       if (!data || typeof data !== 'object' || data.ebookToken !== token) return;
       event.stopImmediatePropagation();
-      if (event.source === window) return;
-      if (data.kind === 'document') {
-        var frame_url = String(data.document);
-        send(function (h) { h.documentCreated(false, frame_url); });
-      } else if (data.kind === 'link') {
-        var url = String(data.url), document_url = String(data.document);
-        send(function (h) { h.activate(url, document_url); });
-      }
+      if (event.source === window || data.kind !== 'link') return;
+      var url = String(data.url), document_url = String(data.document);
+      var frames = Array.isArray(data.frames) ? data.frames.map(String) : ['about:unknown'];
+      frames = withHeld(frames.concat(framesNow()));
+      send(function (h) { h.activate(url, document_url, frames); });
     }, true);
   }
-  function report(kind, url) {
+  function report(url) {
     var document_url = location.href;
+    var frames = framesNow();
     if (!top) {
-      window.top.postMessage({ebookToken: token, kind: kind, url: url, document: document_url}, '*');
-    } else if (kind === 'document') {
-      send(function (h) { h.documentCreated(true, document_url); });
+      window.top.postMessage({ebookToken: token, kind: 'link', url: url, document: document_url,
+                              frames: frames}, '*');
     } else {
-      send(function (h) { h.activate(url, document_url); });
+      frames = withHeld(frames);
+      send(function (h) { h.activate(url, document_url, frames); });
     }
   }
-  report('document', '');
-  window.addEventListener('pageshow', function (event) {
-    if (event.persisted) report('document', '');
-  }, true);
   // Every navigation of this document, whoever asks for it (a link, a form, a script, a history
   // call), after the page's own handlers of its clicks: a link whose click the page cancels makes
   // none. A command address never becomes a history entry; only a new navigation, never a step
@@ -72,7 +103,7 @@ constexpr char kScript[] = R"js(
       if (url.toLowerCase().indexOf('#do#') < 0) return;
       if (event.cancelable) event.preventDefault();
       var type = event.navigationType;
-      if (type === 'push' || type === 'replace') report('link', url);
+      if (type === 'push' || type === 'replace') report(url);
     });
   }
 })();
@@ -113,23 +144,9 @@ CommandLinkScript::CommandLinkScript(QWebEnginePage* page, QObject* parent)
 
 CommandLinkScript::~CommandLinkScript() = default;
 
-void CommandLinkScript::activate(const QString& url, const QString& document) {
-  emit Activated(url, document);
-}
-
-// A page that makes frames without end is kept to a short list; past it, one address that is no
-// book page stands for the rest.
-void CommandLinkScript::documentCreated(bool top, const QString& document) {
-  constexpr qsizetype kMostFrames = 64;
-  if (top) {
-    frame_documents_.clear();
-  } else if (!frame_documents_.contains(document)) {
-    if (frame_documents_.size() < kMostFrames) {
-      frame_documents_.append(document);
-    } else {
-      frame_documents_.back() = QStringLiteral("about:more-frames");
-    }
-  }
+void CommandLinkScript::activate(const QString& url, const QString& document,
+                                 const QStringList& frames) {
+  emit Activated(url, document, frames);
 }
 
 }  // namespace ebook

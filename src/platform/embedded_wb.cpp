@@ -31,6 +31,7 @@ TEmbeddedWB::TEmbeddedWB(InternetSession& session, QWidget* parent)
   InstallBrowserEvents();
 
   connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+    frame_loads_.clear();
     busy_ = true;
     has_document_ = true;
   });

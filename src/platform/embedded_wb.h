@@ -35,7 +35,8 @@ struct NavigationOrigin {
   };
   Kind kind = Kind::kEngine;
   // For kDocument, as LocationURL gives addresses: the document that made the navigation, the
-  // page on screen, and the documents of every frame the page has held.
+  // page on screen, and the documents of every frame the page holds or has held, as far as the
+  // control has seen them ("about:unknown" for a frame whose document it could not read).
   QString document;
   QString page;
   QStringList frames;
@@ -121,7 +122,8 @@ class TEmbeddedWB : public QWidget {
   void InstallBrowserEvents();
   bool NavigationRequested(const QUrl& url, int type, bool main_frame);
   void NewWindowRequested(const QUrl& url, bool user_initiated);
-  void CommandLinkClicked(const QString& url, const QString& document);
+  void CommandLinkClicked(const QString& url, const QString& document, const QStringList& frames);
+  void NoteFrameLoad(const QString& address);
   // Asks BeforeNavigate2 about one of the control's own loads; true when it may go ahead.
   bool HostMayNavigate(const QString& url, NavigationOrigin::Kind origin);
   void ContextMenuRequested(const QPoint& position);
@@ -135,6 +137,8 @@ class TEmbeddedWB : public QWidget {
   bool busy_ = false;
   bool has_document_ = false;
   bool error_page_ = false;
+  // The frames whose documents the engine has offered to load since the page's own load began.
+  QStringList frame_loads_;
 };
 
 }  // namespace ebook

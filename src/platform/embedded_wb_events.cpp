@@ -1,5 +1,6 @@
 // The browser control's events for command links, the context menu and the keys, and its find
 // bar and print preview.
+#include <algorithm>
 #include <cstdio>
 
 #include <QLayout>
@@ -67,6 +68,7 @@ bool TEmbeddedWB::HostMayNavigate(const QString& url, NavigationOrigin::Kind ori
 // about before they reached it; every other request here is the engine's own step (a redirect, a
 // history step, a reload) or a load that no page script reported: none of them is a page's own.
 bool TEmbeddedWB::NavigationRequested(const QUrl& url, int type, bool main_frame) {
+  if (!main_frame) NoteFrameLoad(HandlerAddress(url.toString()));
   if (!OnBeforeNavigate2 || type == QWebEnginePage::NavigationTypeTyped) return true;
   NavigationOrigin origin;
   origin.kind = NavigationOrigin::Kind::kEngine;
@@ -110,15 +112,49 @@ void TEmbeddedWB::NewWindowRequested(const QUrl& url, bool user_initiated) {
   page_->load(url);
 }
 
-// The script has cancelled the navigation already; the handler is told all the same.
-void TEmbeddedWB::CommandLinkClicked(const QString& url, const QString& document) {
+// A page that makes frames without end is kept to a short list; past it, one address that is no
+// book page stands for the rest.
+void TEmbeddedWB::NoteFrameLoad(const QString& address) {
+  constexpr qsizetype kMostFrames = 64;
+  if (frame_loads_.contains(address)) return;
+  if (frame_loads_.size() < kMostFrames) {
+    frame_loads_.append(address);
+  } else {
+    frame_loads_.back() = QStringLiteral("about:more-frames");
+  }
+}
+
+// The script has cancelled the navigation already; the handler is told all the same. The frames
+// are those the script found at the moment of the navigation and every frame whose load the engine
+// has offered since the page's own load began: a frame that acts before any report of it, or that
+// has gone again, still counts.
+void TEmbeddedWB::CommandLinkClicked(const QString& url, const QString& document,
+                                     const QStringList& frames) {
   if (!OnBeforeNavigate2) return;
   NavigationOrigin origin;
   origin.kind = NavigationOrigin::Kind::kDocument;
   origin.document = HandlerAddress(document);
   origin.page = LocationURL();
-  for (const QString& frame : command_links_->FrameDocuments())
-    origin.frames.append(HandlerAddress(frame));
+  // A frame's document is only what the engine was seen loading into a frame: a document that a
+  // script wrote into a frame takes the address of its writer. A file link of the page folder
+  // finds its file without regard to case, through a redirect the engine does not offer again.
+  const auto seen_loading = [this](const QString& address) {
+    const QUrl document = QUrl(address).adjusted(QUrl::RemoveFragment);
+    return std::any_of(frame_loads_.begin(), frame_loads_.end(), [&](const QString& load) {
+      const QUrl loaded = QUrl(load).adjusted(QUrl::RemoveFragment);
+      if (document.isLocalFile() && loaded.isLocalFile())
+        return document.toLocalFile().compare(loaded.toLocalFile(), Qt::CaseInsensitive) == 0 &&
+               document.query() == loaded.query();
+      return loaded == document;
+    });
+  };
+  for (const QString& frame : frames) {
+    const QString address = HandlerAddress(frame);
+    origin.frames.append(seen_loading(address) ? address : QStringLiteral("about:unknown"));
+  }
+  for (const QString& frame : frame_loads_) {
+    if (!origin.frames.contains(frame)) origin.frames.append(frame);
+  }
   bool cancel = false;
   OnBeforeNavigate2(HandlerAddress(url), origin, cancel);
 }

@@ -18,6 +18,12 @@ class FileDescriptor {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  // Gives the descriptor up without closing it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes it now, for callers that must know whether the close succeeded (a written file).
   bool close() {
     const int fd = fd_;

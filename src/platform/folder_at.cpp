@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/file_descriptor.h"
+#include "platform/os_files.h"
 
 namespace ebook {
 
@@ -52,6 +55,42 @@ bool RemoveFolderContents(int fd, std::string_view kept) {
     }
   }
   return all;
+}
+
+int OpenOrMakeFolderAt(int fd, const std::string& name, unsigned mode) {
+  if (::mkdirat(fd, name.c_str(), mode) != 0 && errno != EEXIST) return -1;
+  return ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int WriteWholeFileAt(int fd, const std::string& name, std::string_view bytes, unsigned mode) {
+  FileDescriptor file(
+      ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (file.get() < 0) return errno;
+  if (const int error = WriteAt(file.get(), bytes, 0); error != 0) return error;
+  return file.close() ? 0 : errno;
+}
+
+bool IsFileBelowFolder(int fd, std::string_view relative, const std::string& path) {
+  if (fd < 0 || relative.empty()) return false;
+  FileDescriptor at(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  while (at.get() >= 0) {
+    const size_t slash = relative.find('/');
+    const std::string piece(relative.substr(0, slash));
+    if (slash != std::string_view::npos) {
+      relative.remove_prefix(slash + 1);
+      if (piece.empty() || piece == ".") continue;
+      if (piece == "..") return false;
+      at.reset(::openat(at.get(), piece.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      continue;
+    }
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    struct stat below {};
+    struct stat named {};
+    if (::fstatat(at.get(), piece.c_str(), &below, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISREG(below.st_mode) || ::stat(path.c_str(), &named) != 0) return false;
+    return below.st_dev == named.st_dev && below.st_ino == named.st_ino;
+  }
+  return false;
 }
 
 }  // namespace ebook

@@ -81,4 +81,11 @@ bool InternetSession::IsOwnPage(const QUrl& engine_url) const {
          handler_->AnswersWithOwnPage(engine_url);
 }
 
+bool InternetSession::ServedBookDocument(const QUrl& address) const {
+  if (!handler_) return false;
+  const QUrl engine_url = EngineFormOf(address);
+  return engine_url.scheme() == QLatin1String(kPageScheme) &&
+         handler_->ServedAsDocument(engine_url);
+}
+
 }  // namespace ebook

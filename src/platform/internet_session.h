@@ -52,6 +52,9 @@ class InternetSession {
   // Whether the document at this address (as the engine loads it) is the viewer's own page in
   // place of a page of the book.
   bool IsOwnPage(const QUrl& engine_url) const;
+  // Whether the engine has loaded a document at this address (http://ebook/ or engine form,
+  // fragment aside) from a record of the book, as the page namespace's handler saw it.
+  bool ServedBookDocument(const QUrl& address) const;
 
  private:
   QWebEngineProfile* profile_ = nullptr;

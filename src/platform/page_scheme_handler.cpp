@@ -32,6 +32,14 @@ class CompletionSink : public IInternetProtocolSink {
 
 constexpr uint32_t kReadPiece = 64 * 1024;
 
+// Addresses of the documents served, as one text each; a page that makes addresses without end
+// (queries) stops adding to them past this, and its further documents are then no book pages.
+constexpr size_t kMostServedDocuments = 100000;
+
+QString DocumentKey(const QUrl& engine_url) {
+  return engine_url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+}
+
 }  // namespace
 
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -56,7 +64,9 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
-  if (requests_) requests_->TakeDocumentRequest(job->requestUrl());
+  if (requests_ && requests_->TakeDocumentRequest(job->requestUrl()) &&
+      served_documents_.size() < kMostServedDocuments)
+    served_documents_.insert(DocumentKey(job->requestUrl()));
   QByteArray page;
   for (;;) {
     const qsizetype at = page.size();
@@ -81,6 +91,10 @@ bool PageSchemeHandler::AnswersWithOwnPage(const QUrl& engine_url) const {
   if (!TeProtocol::Claims(address)) return false;
   return !TeProtocol::HeldRecordOf(address) ||
          unreadable_.count(TeProtocol::PageNameOf(address)) > 0;
+}
+
+bool PageSchemeHandler::ServedAsDocument(const QUrl& engine_url) const {
+  return served_documents_.count(DocumentKey(engine_url)) > 0;
 }
 
 }  // namespace ebook

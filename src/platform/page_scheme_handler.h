@@ -29,12 +29,16 @@ class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
   // Whether a document at this internal address is (or would be) the viewer's own page: the book
   // does not hold the page, or its record could not be read.
   bool AnswersWithOwnPage(const QUrl& engine_url) const;
+  // Whether this handler has answered a frame's request for the document at this internal address
+  // (fragment aside) with a record of the book.
+  bool ServedAsDocument(const QUrl& engine_url) const;
 
  private:
   const TeProtocolFactory& factory_;
   PageRequestInterceptor* requests_;
   std::string first_page_;
   std::set<std::string> unreadable_;
+  std::set<QString> served_documents_;
 };
 
 }  // namespace ebook

@@ -181,7 +181,8 @@ ArchiveImage::EarlyAnswer ArchiveImage::search_early(std::string_view start_mark
   for (size_t from = 0; from < limit; from += kEarlySearchStep) {
     if (index_ready()) return EarlyAnswer::kUndecided;
     // A marker that starts inside this step may end after it.
-    const size_t step_end = std::min(searched.size(), from + kEarlySearchStep + start_marker.size() - 1);
+    const size_t step_end =
+        std::min(searched.size(), from + kEarlySearchStep + start_marker.size() - 1);
     hit = FindBytes(searched.substr(0, step_end), start_marker, from);
     if (hit != std::string_view::npos) return EarlyAnswer::kFound;
   }
@@ -221,6 +222,18 @@ void ArchiveImage::get_record(const RecordLocation& where, std::string_view name
                               Bytes& data) const {
   try {
     data = InflateZlibStream(bytes_.substr(where.data_begin, where.data_end - where.data_begin));
+  } catch (const ERecordTooLarge&) {
+    throw ERecordTooLarge(UpperAsciiLetters(name));
+  } catch (const EZDecompressionError& error) {
+    throw EZDecompressionError(error.what(), UpperAsciiLetters(name));
+  }
+}
+
+std::string_view ArchiveImage::get_record_in(std::string_view name, InflateRoom& room) const {
+  const std::optional<RecordLocation> where = locate(name);
+  if (!where) return {};
+  try {
+    return room.Inflate(bytes_.substr(where->data_begin, where->data_end - where->data_begin));
   } catch (const ERecordTooLarge&) {
     throw ERecordTooLarge(UpperAsciiLetters(name));
   } catch (const EZDecompressionError& error) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "byte_text.h"
+#include "zlib_inflate.h"
 
 namespace ebook {
 
@@ -58,6 +59,9 @@ class ArchiveImage {
   // The same for a record already located, so that a caller that had to find it first (to tell an
   // absent record from an empty one) does not look it up twice.
   void get_record(const RecordLocation& where, std::string_view name, Bytes& data) const;
+  // The record's content inflated into `room` (valid until its next use); empty when the archive
+  // holds no such record. Errors as get_record's.
+  std::string_view get_record_in(std::string_view name, InflateRoom& room) const;
 
   // Starts building the index on a thread of its own (its search of the region on several), so
   // that the first look-ups need not wait for it. Pages of a mapping read only for the index are

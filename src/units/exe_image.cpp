@@ -43,4 +43,9 @@ void GetRecord(std::string_view name, Bytes& data) {
   ExeImage().get_record(name, data);
 }
 
+std::string_view GetRecordIn(std::string_view name, InflateRoom& room) {
+  if (ExeImage().empty()) LoadExeImage();
+  return ExeImage().get_record_in(name, room);
+}
+
 }  // namespace ebook

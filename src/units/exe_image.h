@@ -21,5 +21,7 @@ ArchiveImage LoadArchiveImage(const std::string& path);
 // Sets `data` to the inflated content of the named record of ExeImage (loading it when empty); an
 // absent record leaves `data` untouched. Raises EZDecompressionError for a corrupt record.
 void GetRecord(std::string_view name, Bytes& data);
+// The same into `room`, for records read one after another (archive_image.h).
+std::string_view GetRecordIn(std::string_view name, InflateRoom& room);
 
 }  // namespace ebook

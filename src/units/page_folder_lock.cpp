@@ -39,23 +39,27 @@ bool NamesPageFolderLock(std::string_view record_name) {
   return false;
 }
 
-void LockPageFolder(const std::string& folder) {
+void LockPageFolder(const std::string& folder, int folder_fd) {
   const std::string lock = folder + "/" + std::string(kPageFolderLockName);
   // Locked under another name first, then renamed into place: a start that cleans up never
   // meets the marker unlocked.
-  const std::string unready = lock + ".new";
+  const std::string unready_name = std::string(kPageFolderLockName) + ".new";
+  const std::string lock_name(kPageFolderLockName);
+  const int at = folder_fd >= 0 ? folder_fd : AT_FDCWD;
+  const std::string unready = folder_fd >= 0 ? unready_name : lock + ".new";
+  const std::string target = folder_fd >= 0 ? lock_name : lock;
   const int fd =
-      ::open(unready.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      ::openat(at, unready.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw EFCreateError(lock);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    ::unlink(unready.c_str());
+    ::unlinkat(at, unready.c_str(), 0);
     return;
   }
-  if (::rename(unready.c_str(), lock.c_str()) != 0) {
+  if (::renameat(at, unready.c_str(), at, target.c_str()) != 0) {
     const int cause = errno;
     ::close(fd);
-    ::unlink(unready.c_str());
+    ::unlinkat(at, unready.c_str(), 0);
     throw EFCreateError(lock, cause);
   }
   const std::string key = WithoutTrailingSlashes(folder);

@@ -22,7 +22,8 @@ bool NamesPageFolderLock(std::string_view record_name);
 // lock until ReleasePageFolderLock. The marker appears already locked, so nobody can find it free
 // in between. Raises EFCreateError when the lock file cannot be created. On a file system without
 // locks the folder is left unmarked, as if it belonged to a running viewer.
-void LockPageFolder(const std::string& folder);
+// With `folder_fd` (the folder's open descriptor) the marker is made through it, not the path.
+void LockPageFolder(const std::string& folder, int folder_fd = -1);
 
 // Lets go of the lock of `folder` (trailing "/" allowed); nothing when none is held.
 void ReleasePageFolderLock(const std::string& folder);

@@ -1,5 +1,9 @@
 #include "temp_page_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -21,6 +25,7 @@
 #include "file_helpers.h"
 #include "page_folder_lock.h"
 #include "path_collision_chains.h"
+#include "platform/folder_at.h"
 #include "platform/os_files.h"
 #include "record_errors.h"
 #include "record_walk.h"
@@ -38,27 +43,60 @@ FolderNumberDraw ClockSeededFolderDraw() {
   };
 }
 
-std::string CreateTempPageFolder(const FolderNumberDraw& draw) {
+namespace {
+
+// Others may rename or remove what the reader makes in a folder they may write without the sticky
+// bit, and put a link of theirs in its place: no page folder is made there.
+void CheckTempFolderIsSafe(int fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw EFCreateError(path);
+  const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (others_write && (info.st_mode & S_ISVTX) == 0) {
+    throw EbookError("Cannot create the page folder in " + path +
+                     ": other users may write there and the folder lacks the sticky bit");
+  }
+}
+
+// The folder just made is the reader's own, a folder, readable by the reader alone.
+bool IsPrivateFolder(int fd) {
+  struct stat info {};
+  if (::fchmod(fd, 0700) != 0 || ::fstat(fd, &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+}  // namespace
+
+std::string CreateTempPageFolder(const FolderNumberDraw& draw, FileDescriptor* folder_fd) {
   // 600 million names; running out of draws means the folder cannot be written at all.
   constexpr int kAttempts = 1000;
+  const std::string temp = SystemTempPath();
+  const FileDescriptor temp_fd(::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const auto next_name = [&draw] {
+    const auto [first, second] = draw();
+    return "TMP" + std::to_string(first) + "-" + std::to_string(second);
+  };
+  if (temp_fd.get() < 0) throw EFCreateError(temp + "/" + next_name());
+  CheckTempFolderIsSafe(temp_fd.get(), temp);
   std::string path;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const auto [first, second] = draw();
-    path = SystemTempPath() + "/TMP" + std::to_string(first) + "-" + std::to_string(second);
-    switch (CreateFolder(path, true)) {
-      case FolderCreation::kCreated:
-        try {
-          LockPageFolder(path);  // before any page: a folder that holds pages is marked
-        } catch (...) {
-          RemoveTree(path);
-          throw;
-        }
-        return path + "/";
-      case FolderCreation::kExists:
-        continue;
-      case FolderCreation::kFailed:
-        throw EFCreateError(path);
+    const std::string name = next_name();
+    path = temp + "/" + name;
+    if (::mkdirat(temp_fd.get(), name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      throw EFCreateError(path);
     }
+    FileDescriptor fd(
+        ::openat(temp_fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // What stands there now is not the folder just made: it is left alone.
+    if (fd.get() < 0 || !IsPrivateFolder(fd.get())) throw EFCreateError(path, EEXIST);
+    try {
+      LockPageFolder(path, fd.get());  // before any page: a folder that holds pages is marked
+    } catch (...) {
+      RemoveTree(path);
+      throw;
+    }
+    if (folder_fd != nullptr) folder_fd->reset(fd.release());
+    return path + "/";
   }
   throw EFCreateError(path);
 }
@@ -94,8 +132,9 @@ void ExtractRecord(const ArchiveImage& image, std::string_view name, const std::
   WriteStringToFile(content, path);
 }
 
-// Writes one page; the reason it could not, or empty.
-std::string ExtractPage(const ArchiveImage& image, std::string_view name,
+// Writes one page below the folder `folder_fd`, level by level through descriptors, never
+// through the folder's path; the reason it could not, or empty.
+std::string ExtractPage(const ArchiveImage& image, std::string_view name, int folder_fd,
                         const std::string& folder) {
   if (std::string why = WhyNotExtractable(name); !why.empty()) return why;
   if (NamesPageFolderLock(name)) return "its name is that of the page folder's lock file";
@@ -111,13 +150,27 @@ std::string ExtractPage(const ArchiveImage& image, std::string_view name,
     return "there is not enough memory for its content";
   }
   if (content.empty()) return std::string();
-  MakeRecordFolders(name, folder);
-  const std::string path = folder + ToSlashes(name);
-  const int error = WriteWholeFileError(path, content);
+  const auto cannot_write = [](int error) {
+    return std::string("its file cannot be written (") + std::strerror(error) + ")";
+  };
+  std::vector<std::string> pieces;
+  SplitString(ToSlashes(name), "/", pieces, true);
+  FileDescriptor parent(::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0));
+  if (parent.get() < 0) return cannot_write(errno);
+  for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+    if (pieces[i].empty() || pieces[i] == ".") continue;
+    parent.reset(OpenOrMakeFolderAt(parent.get(), pieces[i]));
+    if (parent.get() < 0) return cannot_write(errno);
+  }
+  const std::string& leaf = pieces.back();
+  const int error = WriteWholeFileAt(parent.get(), leaf, content);
   if (error == 0) return std::string();
   // A half-written page would be shown as if whole (a full disk stops it anywhere).
-  if (!IsFolder(path)) RemoveTree(path);
-  return std::string("its file cannot be written (") + std::strerror(error) + ")";
+  struct stat info {};
+  if (::fstatat(parent.get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISDIR(info.st_mode))
+    ::unlinkat(parent.get(), leaf.c_str(), 0);
+  return cannot_write(error);
 }
 
 }  // namespace
@@ -129,6 +182,14 @@ void ExtractRecordToFile(std::string_view name, const std::string& path) {
 
 std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder,
                                             unsigned threads) {
+  const FileDescriptor folder_fd(
+      ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder_fd.get() < 0) throw EFCreateError(folder);
+  return ExtractPagesInto(image, folder_fd.get(), folder, threads);
+}
+
+std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, int folder_fd,
+                                            const std::string& folder, unsigned threads) {
   // The walk is cheap; the inflating and writing go to the threads.
   std::vector<std::string_view> names;
   RecordWalk walk(image);
@@ -149,7 +210,7 @@ std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std
     for (size_t c = next_chain++; c < chains.size() && !failed; c = next_chain++) {
       for (const size_t i : chains[c]) {
         try {
-          why[i] = ExtractPage(image, names[i], folder);
+          why[i] = ExtractPage(image, names[i], folder_fd, folder);
         } catch (...) {
           // As one writer would: the error of the first record in archive order leaves.
           const std::lock_guard<std::mutex> hold(failure_lock);
@@ -185,18 +246,21 @@ std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std
   return skipped;
 }
 
-std::vector<SkippedRecord> ExtractAllRecords(std::string& folder) {
-  const std::string created = CreateTempPageFolder();
+std::vector<SkippedRecord> ExtractAllRecords(std::string& folder, FileDescriptor* folder_fd,
+                                             unsigned threads) {
+  FileDescriptor created_fd;
+  const std::string created = CreateTempPageFolder(ClockSeededFolderDraw(), &created_fd);
   std::vector<SkippedRecord> skipped;
   try {
     if (ExeImage().empty()) LoadExeImage();
-    skipped = ExtractPagesInto(ExeImage(), created);
+    skipped = ExtractPagesInto(ExeImage(), created_fd.get(), created, threads);
   } catch (...) {
     // Nobody else knows the folder yet.
     RemoveTempPageFolder(created);
     throw;
   }
   folder = created;  // already "/"-separated with a trailing "/"
+  if (folder_fd != nullptr) folder_fd->reset(created_fd.release());
   return skipped;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive_image.h"
+#include "platform/file_descriptor.h"
 #include "skipped_records.h"
 
 namespace ebook {
@@ -18,10 +19,13 @@ using FolderNumberDraw = std::function<std::pair<unsigned, unsigned>()>;
 FolderNumberDraw ClockSeededFolderDraw();
 
 // Creates TMP<n>-<m> directly in the system's temporary folder, exclusively and readable by the
-// user alone; a name that exists is drawn again, never reused. The folder is marked as this
-// running viewer's (page_folder_lock.h) before it is returned. Returns the path with a trailing
-// "/". Raises EFCreateError when no folder can be made.
-std::string CreateTempPageFolder(const FolderNumberDraw& draw = ClockSeededFolderDraw());
+// user alone; a name that exists is drawn again, never reused. The folder is made and checked
+// through descriptors (the reader's own, a folder, mode 0700) and marked as this running viewer's
+// (page_folder_lock.h) before it is returned; `folder_fd`, when given, receives its descriptor.
+// Returns the path with a trailing "/". Raises EFCreateError when no folder can be made, and
+// EbookError when the temporary folder may be written by others and lacks the sticky bit.
+std::string CreateTempPageFolder(const FolderNumberDraw& draw = ClockSeededFolderDraw(),
+                                 FileDescriptor* folder_fd = nullptr);
 
 // Longest piece of a path and longest path the file system takes.
 inline constexpr size_t kMaxNamePiece = 255;
@@ -49,11 +53,20 @@ void ExtractRecordToFile(std::string_view name, const std::string& path);
 // writer going through the archive in order.
 std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder,
                                             unsigned threads = 0);
+// The same below the open folder `folder_fd` (whose path `folder` is, for the length of names):
+// every page and subfolder is made relative to the descriptor, never through the path, so a
+// folder swapped for a link meanwhile gets nothing.
+std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, int folder_fd,
+                                            const std::string& folder, unsigned threads = 0);
 
-// Creates the folder, extracts ExeImage's pages into it and sets `folder` to its BaseURL form (the
-// path with "/" separators and a trailing "/"); returns the records left out. An error after the
-// folder was made removes it again before it leaves.
-std::vector<SkippedRecord> ExtractAllRecords(std::string& folder);
+// Creates the folder, extracts ExeImage's pages into it through its descriptor and sets `folder`
+// to its BaseURL form (the path with "/" separators and a trailing "/") and `folder_fd`, when
+// given, to the descriptor; returns the records left out. The pages are written on `threads`
+// threads, as ExtractPagesInto does. An error after the folder was made removes it again before
+// it leaves.
+std::vector<SkippedRecord> ExtractAllRecords(std::string& folder,
+                                             FileDescriptor* folder_fd = nullptr,
+                                             unsigned threads = 0);
 
 // Removes the folder that ExtractAllRecords returned, lock file included, and then lets go of its
 // lock; the result is that of DeleteFolder.

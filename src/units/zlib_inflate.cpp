@@ -156,9 +156,8 @@ constexpr size_t kSmallestRoom = 64 * 1024;
 
 // Inflates into `room` bytes of fresh memory: the content in a string of its exact size, or none
 // with libdeflate's reason.
-std::optional<Bytes> InflateInto(libdeflate_decompressor* decompressor,
-                                 std::string_view compressed, size_t room,
-                                 libdeflate_result& result) {
+std::optional<Bytes> InflateInto(libdeflate_decompressor* decompressor, std::string_view compressed,
+                                 size_t room, libdeflate_result& result) {
   const RawBuffer out(static_cast<char*>(std::malloc(std::max<size_t>(room, 1))));
   if (!out) {
     result = LIBDEFLATE_INSUFFICIENT_SPACE;
@@ -198,6 +197,34 @@ Bytes InflateZlibStream(std::string_view compressed, size_t max_content) {
     return InflateWithZlib(compressed, max_content);
   }
   return InflateWithZlib(compressed, max_content);
+}
+
+InflateRoom::~InflateRoom() {
+  std::free(room_);
+}
+
+std::string_view InflateRoom::Inflate(std::string_view compressed, size_t max_content) {
+  libdeflate_decompressor* decompressor = ThreadDecompressor();
+  if (decompressor != nullptr && !compressed.empty()) {
+    if (size_ < max_content) {
+      std::free(room_);
+      size_ = 0;
+      // Not zero-filled: the room a record does not use costs nothing.
+      room_ = static_cast<char*>(std::malloc(std::max<size_t>(max_content, 1)));
+      if (room_ != nullptr) size_ = max_content;
+    }
+    if (room_ != nullptr) {
+      size_t used_in = 0;
+      size_t produced = 0;
+      const libdeflate_result result =
+          libdeflate_zlib_decompress_ex(decompressor, compressed.data(), compressed.size(), room_,
+                                        max_content, &used_in, &produced);
+      if (result == LIBDEFLATE_SUCCESS) return std::string_view(room_, produced);
+      if (result == LIBDEFLATE_INSUFFICIENT_SPACE) throw ERecordTooLarge();
+    }
+  }
+  refused_ = InflateWithZlib(compressed, max_content);
+  return refused_;
 }
 
 }  // namespace ebook

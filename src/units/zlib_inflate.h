@@ -10,8 +10,8 @@
 namespace ebook {
 
 // Largest content one record may inflate to. Deflate can expand about 1000 times, so without a
-// bound a 4 MB record could ask for 4 GB. The largest real pages and pictures of manuals are tens of
-// megabytes; 256 MiB leaves room for a long video while one record never costs the reader more.
+// bound a 4 MB record could ask for 4 GB. The largest real pages and pictures of manuals are tens
+// of megabytes; 256 MiB leaves room for a long video while one record never costs the reader more.
 // The fuzz build lowers it, so that its targets reach the refusal in a millisecond, not seconds.
 #ifdef EBOOK_FUZZ_INFLATE_LIMIT
 constexpr size_t kMaxRecordContent = EBOOK_FUZZ_INFLATE_LIMIT;
@@ -19,7 +19,9 @@ constexpr size_t kMaxRecordContent = EBOOK_FUZZ_INFLATE_LIMIT;
 constexpr size_t kMaxRecordContent = size_t{256} << 20;
 #endif
 // The bound as the reader and the author are told it ("256 MB").
-inline std::string MaxRecordContentText() { return std::to_string(kMaxRecordContent >> 20) + " MB"; }
+inline std::string MaxRecordContentText() {
+  return std::to_string(kMaxRecordContent >> 20) + " MB";
+}
 
 // zlib's own text for a result code ("data error", "buffer error", ...).
 const char* ZlibErrorText(int code);
@@ -34,6 +36,24 @@ const char* ZlibErrorText(int code);
 // the judge of what is valid: a stream libdeflate refuses, or whose content outgrows the room it
 // was given, is inflated again by InflateWithZlib, which gives zlib's content or zlib's text.
 Bytes InflateZlibStream(std::string_view compressed, size_t max_content = kMaxRecordContent);
+
+// Room that inflates record after record into the same memory: the pages a record fills are
+// faulted in once, not again for every record, and nothing is copied out. For a run of large
+// records read one after another (the book's pictures). The content stays valid until the next
+// Inflate or the room goes; errors are those of InflateZlibStream.
+class InflateRoom {
+ public:
+  InflateRoom() = default;
+  ~InflateRoom();
+  InflateRoom(const InflateRoom&) = delete;
+  InflateRoom& operator=(const InflateRoom&) = delete;
+  std::string_view Inflate(std::string_view compressed, size_t max_content = kMaxRecordContent);
+
+ private:
+  char* room_ = nullptr;
+  size_t size_ = 0;
+  Bytes refused_;  // what zlib gives where libdeflate cannot
+};
 
 // The same with zlib alone, in pieces that grow with the content.
 Bytes InflateWithZlib(std::string_view compressed, size_t max_content = kMaxRecordContent);

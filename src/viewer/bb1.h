@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "platform/embedded_wb.h"
+#include "platform/file_descriptor.h"
 #include "platform/internet_session.h"
 #include "platform/vcl_timer.h"
 #include "units/byte_text.h"
@@ -225,6 +226,9 @@ class TBB1 : public QWidget {
   std::unique_ptr<InternetSession> session_;
   QVBoxLayout* layout_ = nullptr;
   Delivery delivery_ = Delivery::kNone;
+  // Extraction: the page folder, held from its creation on; a file is a book page only when it
+  // lies below this folder, whatever its path has come to name since.
+  FileDescriptor page_folder_;
   bool creation_completed_ = false;
   bool splitter_shown_ = false;
   bool toolbar_at_bottom_ = false;

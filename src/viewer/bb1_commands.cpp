@@ -12,6 +12,8 @@
 #include <QUrl>
 
 #include "platform/application_layer.h"
+#include "platform/case_folded_path.h"
+#include "platform/folder_at.h"
 #include "platform/message_boxes.h"
 #include "platform/os_files.h"
 #include "platform/shell_open.h"
@@ -122,17 +124,28 @@ void TBB1::RunPageCommand(int command, const Bytes& argument) {
   }
 }
 
-// The book's own pages: the page protocol's addresses while it serves them, or files inside the
-// extracted page folder.
+// The book's own pages, as the viewer saw them load: documents that the page protocol served from
+// the book's records, or files below the extracted page folder's descriptor. A document that only
+// says so of itself (an address made by a script, a folder swapped for another) is none.
 bool TBB1::IsBookPageAddress(const QString& address) const {
   switch (delivery_) {
     case Delivery::kProtocol:
-      return address.startsWith(QLatin1String("http://ebook/"), Qt::CaseInsensitive);
+      return address.startsWith(QLatin1String("http://ebook/"), Qt::CaseInsensitive) &&
+             session_->ServedBookDocument(QUrl(address));
     case Delivery::kExtraction: {
       const QUrl url(address);
       if (!url.isLocalFile() || BaseURL.empty()) return false;
       const Bytes path = TextBytes(url.toLocalFile());
-      return path.starts_with(BaseURL) && path.find("/../") == Bytes::npos;
+      if (!path.starts_with(BaseURL)) return false;
+      const auto below = [this](const Bytes& file) {
+        return IsFileBelowFolder(page_folder_.get(), std::string_view(file).substr(BaseURL.size()),
+                                 file);
+      };
+      if (below(path)) return true;
+      // A link differing from its file only in letter case opens that file.
+      const std::optional<std::string> found =
+          FindPathIgnoringCase(BaseURL, std::string_view(path).substr(BaseURL.size()));
+      return found && found->starts_with(BaseURL) && below(*found);
     }
     case Delivery::kNone:
       break;

@@ -98,7 +98,7 @@ void TBB1::FormCreate() {
       std::fprintf(stderr, "ebook: the page folder %s of an earlier run could not be removed\n",
                    left.c_str());
     std::string folder;
-    const std::vector<SkippedRecord> skipped = ExtractAllRecords(folder);
+    const std::vector<SkippedRecord> skipped = ExtractAllRecords(folder, &page_folder_);
     folder_guard->Guard(folder);
     BaseURL = folder;
     session_->SetPageFolder(folder);

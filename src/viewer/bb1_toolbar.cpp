@@ -6,15 +6,20 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+#include "platform/application_layer.h"
 #include "platform/bitmap_picture.h"
+#include "platform/bitmap_reader.h"
+#include "platform/message_boxes.h"
 #include "platform/shell_open.h"
 #include "platform/speed_button_glyph.h"
 #include "settings/colour_text.h"
 #include "settings/devo_settings.h"
 #include "units/exe_image.h"
 #include "viewer/bb1.h"
+#include "viewer/error_box_text.h"
 #include "viewer/qt_text.h"
 #include "viewer/rules/navigation_rules.h"
+#include "viewer/rules/picture_budget.h"
 #include "viewer/screen_area.h"
 #include "viewer/system_colours.h"
 #include "viewer/toolbar_layout.h"
@@ -205,12 +210,33 @@ void TBB1::set_toolbar(int width, int height) {
   // Shown where the strip has room for them, the others through the overflow menu.
   FitToolbarToStrip();
 
+  // A damaged picture is left out, and said once, after all of them: the book still opens.
+  std::optional<std::string> left_out;
+  // The pictures' records one after another in the same memory.
+  InflateRoom room;
+  const auto picture_of = [&left_out, &room](std::string_view record, PictureBudget& budget,
+                                             BitmapSize drawn) {
+    try {
+      const std::string_view bitmap = GetRecordIn(record, room);
+      if (bitmap.empty()) return QPixmap();
+      const std::optional<BitmapSize> stored = StoredBitmapSize(bitmap);
+      if (!stored) throw EInvalidGraphic();
+      const BitmapSize size = budget.Take(*stored, drawn);
+      return LoadBitmapPicture(bitmap,
+                               QSize(static_cast<int>(size.width), static_cast<int>(size.height)));
+    } catch (const std::exception& error) {
+      if (!left_out) left_out = ReaderErrorText(error);
+      return QPixmap();
+    }
+  };
+  // The logo is drawn within the screen, the buttons' pictures within their buttons; all of them
+  // together take at most two screens.
+  const BitmapSize screen = ScreenBound(area.width, area.height);
+  PictureBudget budget(2 * screen.pixels());
   if (DataFlag(16) == '1') {
-    Bytes logo;
-    GetRecord("LOGO.KUVE", logo);
     // No record gives an empty picture, and the logo shrinks to nothing. The logo is drawn as it
     // is stored: the transparent corner colour belongs to button pictures only.
-    const QPixmap picture = logo.empty() ? QPixmap() : LoadBitmapPicture(logo);
+    const QPixmap picture = picture_of("LOGO.KUVE", budget, screen);
     Image1->setPixmap(picture);
     // At most the screen: of a larger logo the strip shows the middle.
     Image1->resize(BoundLength(picture.width(), kDesignedLogoWidth, area.width),
@@ -221,15 +247,16 @@ void TBB1::set_toolbar(int width, int height) {
     Image1->hide();
   }
 
+  const BitmapSize button_size{static_cast<uint32_t>(std::max(1, ToolbarExtent(width))),
+                               static_cast<uint32_t>(std::max(1, ToolbarExtent(height)))};
   for (const ToolbarButtonSlot& slot : kToolbarOrder) {
-    Bytes bitmap;
-    GetRecord(slot.picture_record, bitmap);
-    if (bitmap.empty()) continue;
-    const QPixmap picture = LoadBitmapPicture(bitmap);
+    const QPixmap picture = picture_of(slot.picture_record, budget, button_size);
+    if (picture.isNull()) continue;
     QToolButton* button = SpeedButton[slot.button];
     button->setIcon(SpeedButtonGlyph(picture));
     button->setIconSize(picture.size());
   }
+  if (left_out) ShowErrorBox(ErrorBoxCaption(), BookText(*left_out));
 }
 
 void TBB1::Image1Click() {

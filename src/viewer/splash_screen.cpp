@@ -9,6 +9,7 @@
 #include "units/exe_image.h"
 #include "units/memory_stream.h"
 #include "viewer/form_creation.h"
+#include "viewer/rules/picture_budget.h"
 #include "viewer/screen_area.h"
 #include "viewer/splash_interval.h"
 
@@ -57,7 +58,11 @@ void TSplashScreen::FormCreate() {
   if (!picture.empty()) {
     MemoryStream stream;
     StringToStream(picture, stream);
-    Image1->setPixmap(LoadBitmapPicture(stream.bytes()));
+    // Drawn at most the screen's size.
+    const ScreenArea area = AvailableArea(*this);
+    const BitmapSize screen = ScreenBound(area.width, area.height);
+    Image1->setPixmap(LoadBitmapPicture(
+        stream.bytes(), QSize(static_cast<int>(screen.width), static_cast<int>(screen.height))));
   }
 }
 

@@ -45,6 +45,16 @@ std::string Bmp24() {
   return testing_support::MakeBmp(5, 3);
 }
 
+// A 3 x 3 run-length picture of 8 bits whose runs are `runs`.
+std::string RunLength(const std::string& runs) {
+  std::string b = testing_support::MakeBmp(3, 3, 8);
+  b.resize(b.size() - 12);
+  b += runs;
+  Set32(b, kCompression, 1);
+  Set32(b, kDeclaredSize, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
 class BmpRules : public testing::TestWithParam<BmpCase> {};
 
 TEST_P(BmpRules, AcceptExactlyConsistentFiles) {
@@ -78,11 +88,26 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true},
         BmpCase{"run-length 8-bit",
-                [] {
-                  return Changed(testing_support::MakeBmp(3, 3, 8),
-                                 [](auto& b) { Set32(b, kCompression, 1); });
-                },
+                [] { return RunLength("\x03\x01\0\0\x03\x02\0\0\x03\x03\0\x01"); }, true},
+        BmpCase{"run-length ending early",
+                [] { return RunLength(std::string("\x02\x01\0\x01", 4)); }, true},
+        BmpCase{"run-length with a step inside",
+                [] { return RunLength(std::string("\x01\x01\0\x02\x01\x01\x01\x02\0\x01", 10)); },
                 true},
+        BmpCase{"a run past the end of its row",
+                [] { return RunLength(std::string("\x04\x01\0\x01", 4)); }, false},
+        BmpCase{"pixels as they stand past the end of their row",
+                [] { return RunLength(std::string("\0\x05\1\2\3\4\5\0\0\x01", 10)); }, false},
+        BmpCase{"runs below the last row",
+                [] { return RunLength(std::string("\0\0\0\0\0\0\x01\x01\0\x01", 10)); }, false},
+        BmpCase{"a step past the picture",
+                [] { return RunLength(std::string("\0\x02\x09\0\0\x01", 6)); }, false},
+        BmpCase{"pixels as they stand cut short by the end of the file",
+                [] { return RunLength(std::string("\0\x03\1", 3)); }, false},
+        BmpCase{
+            "a declared size of 4 GB",
+            [] { return Changed(Bmp24(), [](auto& b) { Set32(b, kDeclaredSize, 0xFFFFFFFF); }); },
+            false},
         BmpCase{"a PNG", [] { return std::string("\x89PNG\r\n\x1a\n", 8); }, false},
         BmpCase{"empty", [] { return std::string(); }, false},
         BmpCase{"only the signature", [] { return std::string("BM"); }, false},
@@ -172,6 +197,26 @@ INSTANTIATE_TEST_SUITE_P(
                   });
                 },
                 false}));
+
+// The builder warns of a picture far larger than where it is drawn, and only then.
+TEST(BmpSizeWarning, APictureFarLargerThanWhereItIsDrawn) {
+  struct Case {
+    int width, height;
+    BitmapSize drawn;
+    bool warned;
+  } cases[] = {
+      {32, 32, {32, 32}, false}, {64, 64, {32, 32}, false},  // four times: still near
+      {65, 64, {32, 32}, true},  {800, 200, {40, 40}, true}, {800, 200, {1920, 1080}, false},
+  };
+  for (const Case& c : cases) {
+    const auto warning = BmpSizeWarning(testing_support::MakeBmp(c.width, c.height), c.drawn);
+    EXPECT_EQ(warning.has_value(), c.warned) << c.width << " x " << c.height;
+  }
+  EXPECT_EQ(BmpSizeWarning(testing_support::MakeBmp(800, 200), {40, 40}).value_or(""),
+            "the picture is 800 x 200 pixels but is drawn at most 40 x 10: the viewer decodes it "
+            "down to that size");
+  EXPECT_FALSE(BmpSizeWarning("not a picture", {1, 1}));
+}
 
 }  // namespace
 }  // namespace ebook

@@ -88,6 +88,19 @@ TEST(InflateAgreement, LibdeflateAnswersAsZlibDoes) {
   }
 }
 
+// One room used for every case in turn, as the pictures use it: the same answers, each content
+// whole and exact after larger and smaller ones and after refusals.
+TEST(InflateAgreement, ARoomUsedAgainAnswersAsZlibDoes) {
+  InflateRoom room;
+  for (int round = 0; round < 2; ++round) {
+    for (const StreamCase& c : Cases()) {
+      const Outcome zlib = OutcomeOf([&] { return InflateWithZlib(c.stream, c.max_content); });
+      EXPECT_EQ(OutcomeOf([&] { return Bytes(room.Inflate(c.stream, c.max_content)); }), zlib)
+          << c.what;
+    }
+  }
+}
+
 TEST(InflateAgreement, RefusalsCarryZlibsTexts) {
   const Bytes page = DeflateZlibStream(Page(5000));
   EXPECT_EQ(OutcomeOf([] { return InflateZlibStream(""); }).text, "buffer error");

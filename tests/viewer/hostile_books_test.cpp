@@ -2,10 +2,10 @@
 // makes the program hold at its peak against a plain book's run, that the program ends by itself
 // through its normal closing path, what the reader is told, and what is left in the temporary
 // folder afterwards.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -129,13 +129,54 @@ constexpr size_t kNothingLarge = 64 * kMiB;
 TestBook Plain(const std::string& data = Data({}), const std::string& sizes = "") {
   TestBook book;
   book.Add("1.HTM", "<html><body><p id=\"t\">page one</p></body></html>");
-  std::vector<std::string> lines = {"[cSettings]", "DATA=" + data, "home=1.htm", "[cEve]",
-                                    "width=400", "height=300", "[cInfo]", "title=Hostile book"};
-  if (!sizes.empty()) lines = {"[cSettings]", "DATA=" + data, "home=1.htm", "[cEve]", sizes,
-                               "[cInfo]", "title=Hostile book"};
+  std::vector<std::string> lines = {"[cSettings]", "DATA=" + data,      "home=1.htm",
+                                    "[cEve]",      "width=400",         "height=300",
+                                    "[cInfo]",     "title=Hostile book"};
+  if (!sizes.empty())
+    lines = {"[cSettings]", "DATA=" + data, "home=1.htm",        "[cEve]",
+             sizes,         "[cInfo]",      "title=Hostile book"};
   book.Settings(lines);
   return book;
 }
+
+// A picture at the most pixels a bitmap may have (24-bit, red), far larger than any button it is
+// drawn on, as the record's zlib stream: made row by row, so that this process never holds the
+// picture (a program it starts would count this process's peak as its own). The viewer inflates
+// one such record at a time, in the same memory each time, and keeps only the pixels drawn.
+const Bytes& LargePicture() {
+  static const Bytes stream = [] {
+    constexpr uint32_t kWidth = 8192, kHeight = 4096, kRow = kWidth * 3;
+    Bytes header = "BM";
+    const auto put = [&header](uint32_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) header += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    put(54 + kRow * kHeight, 4), put(0, 4), put(54, 4), put(40, 4), put(kWidth, 4);
+    put(kHeight, 4), put(1, 2), put(24, 2), put(0, 4), put(kRow * kHeight, 4);
+    put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+    Bytes row;
+    for (uint32_t x = 0; x < kWidth; ++x) row += std::string("\x00\x00\xFF", 3);
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 6), Z_OK);
+    Bytes out;
+    char buffer[1 << 16];
+    const auto feed = [&](const Bytes& piece, int flush) {
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+      zs.avail_in = static_cast<uInt>(piece.size());
+      do {
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = sizeof buffer;
+        deflate(&zs, flush);
+        out.append(buffer, sizeof buffer - zs.avail_out);
+      } while (zs.avail_out == 0);
+    };
+    feed(header, Z_NO_FLUSH);
+    for (uint32_t y = 0; y < kHeight; ++y) feed(row, y + 1 == kHeight ? Z_FINISH : Z_NO_FLUSH);
+    deflateEnd(&zs);
+    return out;
+  }();
+  return stream;
+}
+constexpr size_t kOneLargePicture = size_t{8192} * 4096 * 3 + kNothingLarge;
 
 const HostileBook kHostileBooks[] = {
     {"BombAsTheFirstPage",
@@ -153,7 +194,10 @@ const HostileBook kHostileBooks[] = {
      },
      kOneRecord, "The record XSE1.KUVE (the book's settings) of this book cannot be read"},
     {"BombAsAButtonPicture",
-     [] { return Plain(Data({{1, '1'}})).AddRaw("B1.KUVE", Bomb()); }, kOneRecord,
+     [] {
+       return Plain(Data({{1, '1'}})).AddRaw("B1.KUVE", Bomb());
+     },
+     kOneRecord,
      "The record B1.KUVE (the picture of toolbar button 1) of this book cannot be read"},
     {"BombAsAPageWhileExtracting",
      [] {
@@ -168,16 +212,24 @@ const HostileBook kHostileBooks[] = {
      "first page complete"},
     {"TheLargestWidgetWidth", [] { return Plain(Data({}), "width=16777215\r\nheight=600"); },
      kNothingLarge, "first page complete"},
-    {"ThirtyTwoThousandPixelsSquare",
-     [] { return Plain(Data({}), "width=32768\r\nheight=32768"); }, kNothingLarge,
-     "first page complete"},
+    {"TenLargeToolbarPictures",
+     [] {
+       TestBook book = Plain(Data({{1, '1'}, {2, '1'}, {3, '1'}, {4, '1'}, {5, '1'}, {16, '1'}}));
+       for (int button = 1; button <= 10; ++button)
+         book.AddRaw("B" + std::to_string(button) + ".KUVE", LargePicture());
+       return book.AddRaw("LOGO.KUVE", LargePicture());
+     },
+     kOneLargePicture, "first page complete"},
+    {"ThirtyTwoThousandPixelsSquare", [] { return Plain(Data({}), "width=32768\r\nheight=32768"); },
+     kNothingLarge, "first page complete"},
 };
 
 class HostileBooks : public testing::TestWithParam<HostileBook> {
  protected:
   void SetUp() override {
-    folder_ = fs::path(TestTempFolder()) /
-              ("hostile-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    folder_ =
+        fs::path(TestTempFolder()) /
+        ("hostile-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }

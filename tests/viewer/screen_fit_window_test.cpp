@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QScreen>
+#include <cstdlib>
 
 #include "platform/bitmap_picture.h"
 #include "units/exe_image.h"
@@ -81,15 +82,16 @@ TEST_F(ScreenFit, SplashLargerThanTheScreenIsBoundedByIt) {
   const Bytes archive = book.archive();
   QPointer<TSplashScreen> splash =
       new TSplashScreen([archive] { ExeImage() = ArchiveImage(archive, 0); });
-  EXPECT_EQ(splash->PictureSize(), picture);
-  splash->resize(splash->PictureSize());
+  // Decoded at the area's size at most, its proportions kept.
+  EXPECT_EQ(splash->PictureSize(), QSize(area.width(), area.height() * 2 / 3));
+  splash->resize(picture);
   splash->CentreOnScreen();
   EXPECT_EQ(splash->size(), area.size());
   EXPECT_TRUE(RecordedMessages().empty());
   delete splash.data();
 }
 
-// The logo is drawn as stored, in a picture box no larger than the area.
+// The logo is drawn as stored up to the area's size, in a picture box no larger than the area.
 TEST_F(ScreenFit, LogoLargerThanTheScreenIsBoundedByIt) {
   const QRect area = Area();
   TestBook book = PagesBook();
@@ -97,7 +99,7 @@ TEST_F(ScreenFit, LogoLargerThanTheScreenIsBoundedByIt) {
       .Settings({"[cSettings]", "DATA=" + Data({{1, '1'}, {16, '1'}}), "home=1.htm"});
   auto window = Open(book);
   ASSERT_TRUE(window->CreationCompleted());
-  EXPECT_EQ(window->Image1->pixmap().size(), QSize(area.width() * 4, area.height() * 3));
+  EXPECT_EQ(window->Image1->pixmap().size(), QSize(area.width(), area.height() * 3 / 4));
   EXPECT_EQ(window->Image1->width(), area.width());
   EXPECT_LE(window->Image1->height(), area.height());
   EXPECT_LE(window->frameGeometry().width(), area.width());
@@ -120,7 +122,8 @@ TEST_F(ScreenFit, BitmapHeadersWithHugeSizesAreRefused) {
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
     try {
-      const QPixmap picture = LoadBitmapPicture(RunLengthBmp(c.width, c.height));
+      const QPixmap picture =
+          LoadBitmapPicture(RunLengthBmp(c.width, c.height), QSize(c.width, std::abs(c.height)));
       EXPECT_TRUE(c.loads) << what;
       EXPECT_EQ(picture.size(), QSize(c.width, c.height)) << what;
     } catch (const EInvalidGraphic& error) {
@@ -131,18 +134,22 @@ TEST_F(ScreenFit, BitmapHeadersWithHugeSizesAreRefused) {
   QImageReader::setAllocationLimit(qt_limit);
 }
 
-// In the window the refusal is the bitmap error of the toolbar's start-up step.
-TEST_F(ScreenFit, ALogoWithAHugeHeaderEndsStartUpWithTheBitmapError) {
+// In the window the refusal is the bitmap error of the toolbar's start-up step, said once; the
+// logo is left out and the book opens all the same.
+TEST_F(ScreenFit, ALogoWithAHugeHeaderIsLeftOutWithTheBitmapError) {
   const int qt_limit = QImageReader::allocationLimit();
   QImageReader::setAllocationLimit(0);
   TestBook book = PagesBook();
   book.Add("LOGO.KUVE", RunLengthBmp(12000, 12000))
       .Settings({"[cSettings]", "DATA=" + Data({{1, '1'}, {16, '1'}}), "home=1.htm"});
   auto window = Open(book);
-  EXPECT_FALSE(window->CreationCompleted());
+  EXPECT_TRUE(window->CreationCompleted());
+  ASSERT_TRUE(WaitForPage(*window));
+  EXPECT_EQ(PageMark(*window), "page one");
   ASSERT_EQ(RecordedMessages().size(), 1u);
   EXPECT_TRUE(RecordedMessages()[0].error);
   EXPECT_EQ(RecordedMessages()[0].text, "Bitmap image is not valid.");
+  EXPECT_TRUE(window->Image1->pixmap().isNull());
   QImageReader::setAllocationLimit(qt_limit);
 }
 

@@ -1,5 +1,6 @@
 // The toolbar strip made from the book: places and sizes of the buttons, colours, the logo, the
 // book's button pictures, and the logo's click.
+#include <algorithm>
 #include <set>
 
 #include <QApplication>
@@ -263,16 +264,56 @@ TEST_F(Toolbar, BookPicturesReplaceTheBuiltInOnesWithTheirCornerColourTransparen
   EXPECT_GT(blue, 0);
 }
 
-TEST_F(Toolbar, APictureThatIsNotABitmapEndsStartUp) {
-  for (const char* record : {"B3.KUVE", "LOGO.KUVE"}) {
+// A book whose only damage is a picture opens without it; the first fault is said, once.
+TEST_F(Toolbar, DamagedPicturesAreLeftOutAndSaidOnce) {
+  struct Case {
+    std::vector<const char*> not_bitmaps;
+    bool corrupt_button;  // B1.KUVE's data cannot be inflated
+    const char* said;     // nullptr: the record's own error
+  } cases[] = {
+      {{"B3.KUVE"}, false, "Bitmap image is not valid."},
+      {{"LOGO.KUVE"}, false, "Bitmap image is not valid."},
+      {{"LOGO.KUVE", "B3.KUVE"}, true, "Bitmap image is not valid."},  // the logo comes first
+      {{}, true, nullptr},
+  };
+  for (const Case& c : cases) {
     ClearRecordedMessages();
     TestBook book = Book(Data({{1, '1'}, {3, '1'}, {16, '1'}}));
-    if (std::string(record) != "LOGO.KUVE") book.Add("LOGO.KUVE", GlyphBitmap(10, 10));
-    book.Add(record, PngPicture());
+    const auto damaged = [&](std::string_view record) {
+      return std::find_if(c.not_bitmaps.begin(), c.not_bitmaps.end(),
+                          [&](const char* name) { return record == name; }) != c.not_bitmaps.end();
+    };
+    for (const char* record : {"LOGO.KUVE", "B3.KUVE"})
+      book.Add(record, damaged(record) ? PngPicture() : GlyphBitmap(10, 10));
+    if (c.corrupt_button) book.AddCorrupt("B1.KUVE");
     auto window = Open(book);
-    ExpectStartUpEndedWith(*window, "Bitmap image is not valid.");
-    EXPECT_FALSE(window->SpeedButton[1]->isHidden()) << record;  // laid out before the pictures
+    const std::string what = c.said ? c.said : "corrupt B1.KUVE";
+    EXPECT_TRUE(window->CreationCompleted()) << what;
+    ASSERT_EQ(RecordedMessages().size(), 1u) << what;
+    EXPECT_TRUE(RecordedMessages()[0].error);
+    if (c.said) {
+      EXPECT_EQ(RecordedMessages()[0].text, c.said);
+    } else {
+      EXPECT_TRUE(RecordedMessages()[0].text.contains("B1.KUVE"))
+          << RecordedMessages()[0].text.toStdString();
+    }
+    ASSERT_TRUE(WaitForPage(*window)) << what;
+    EXPECT_EQ(PageMark(*window), "page one") << what;
+    EXPECT_EQ(window->Image1->pixmap().isNull(), damaged("LOGO.KUVE")) << what;
+    EXPECT_EQ(window->SpeedButton[3]->iconSize() == QSize(10, 10), !damaged("B3.KUVE")) << what;
   }
+}
+
+// A picture far larger than its button is decoded at the button's size, not its own.
+TEST_F(Toolbar, PicturesAreDecodedAtMostTheSizeTheyAreDrawnAt) {
+  TestBook book = Book(Data({{1, '1'}, {2, '1'}}), {"buttonwidth=40", "buttonheight=30"});
+  book.Add("B1.KUVE", GlyphBitmap(400, 100)).Add("B2.KUVE", GlyphBitmap(20, 20));
+  auto window = Open(book);
+  ASSERT_TRUE(window->CreationCompleted());
+  EXPECT_TRUE(RecordedMessages().empty());
+  const QSize button = window->SpeedButton[1]->size();
+  EXPECT_EQ(window->SpeedButton[1]->iconSize(), QSize(button.width(), button.width() / 4));
+  EXPECT_EQ(window->SpeedButton[2]->iconSize(), QSize(20, 20));
 }
 
 TEST_F(Toolbar, TheLogoByPositionsSixteenAndSeventeen) {
