@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FolderWarning{"a byte-order mark",
                       {{"book.ini",
-                        "\xEF\xBB\xBF[cInfo]\r\ntitle=T\r\n[cSettings]\r\nDATA=1\r\n"
+                        "\xEF\xBB\xBF[cInfo]\r\ntitle=T\r\n[cSettings]\r\nDATA="
+                        "1111111111000000000000000000201110\r\n"
                         "home=index.htm\r\n[PFiles]\r\nUseTOC=1\r\n"}},
                       {},
                       "book.ini:1: warning: the file begins with a UTF-8 byte-order mark; the "
@@ -86,15 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "book.ini: warning: [cSettings] DATA is empty or missing: the viewer then "
                       "shows no toolbar buttons and opens no page"},
-        FolderWarning{"a toc.txt the settings do not ask for",
-                      {{"book.ini", "[cSettings]\r\nDATA=1\r\n"}},
-                      {},
-                      "book.ini: warning: the folder has a toc.txt, but [PFiles] UseTOC is not "
-                      "switched on, so the viewer does not load the table of contents"},
+        FolderWarning{
+            "a toc.txt the settings do not ask for",
+            {{"book.ini",
+              "[cSettings]\r\nDATA=1111111111000000000000000000201110\r\nhome=index.htm\r\n"}},
+            {},
+            "book.ini: warning: the folder has a toc.txt, but [PFiles] UseTOC is not "
+            "switched on, so the viewer does not load the table of contents"},
         FolderWarning{"a toc.txt switched off",
-                      {{"book.ini", "[cSettings]\r\nDATA=1\r\n[PFiles]\r\nUseTOC=0\r\n"}},
+                      {{"book.ini",
+                        "[cSettings]\r\nDATA=1111111111000000000000000000201110\r\nhome=index."
+                        "htm\r\n[PFiles]\r\nUseTOC=0\r\n"}},
                       {},
-                      "book.ini:4: warning: the folder has a toc.txt, but [PFiles] UseTOC is not "
+                      "book.ini:5: warning: the folder has a toc.txt, but [PFiles] UseTOC is not "
                       "switched on, so the viewer does not load the table of contents"},
         FolderWarning{"a misspelt section",
                       {{"book.ini", kSettings + "[cSetings]\r\nhome=index.htm\r\n"}},

@@ -1,0 +1,274 @@
+#include "ebook-build/html_page_links.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ebook-build/style_sheet_links.h"
+#include "units/errors.h"
+
+namespace ebook {
+
+namespace {
+
+// The length of the UTF-8 sequence at `at`, or 0 when the bytes there are not one.
+size_t Utf8SequenceLength(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// The page as UTF-8 for the parser: unchanged when it is UTF-8, else every byte that is not part
+// of a UTF-8 sequence taken as the Latin-1 character of its value. Line ends stay where they were.
+std::string_view AsUtf8(std::string_view page, Bytes& converted) {
+  size_t at = 0;
+  while (at < page.size()) {
+    const size_t length = Utf8SequenceLength(page, at);
+    if (length == 0) break;
+    at += length;
+  }
+  if (at == page.size()) return page;
+  converted.reserve(page.size() + page.size() / 8);
+  converted.assign(page.substr(0, at));
+  while (at < page.size()) {
+    const size_t length = Utf8SequenceLength(page, at);
+    if (length > 0) {
+      converted.append(page.substr(at, length));
+      at += length;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(page[at++]);
+    converted += static_cast<char>(0xC0 | (byte >> 6));
+    converted += static_cast<char>(0x80 | (byte & 0x3F));
+  }
+  return converted;
+}
+
+// Larger pages are stored but not parsed: the parser's tree takes several times a page's size.
+constexpr size_t kMaxParsedPage = size_t{64} << 20;
+// Engines cut deeper trees (at 512 levels); pages made by hand or tools stay far below.
+constexpr size_t kMaxNesting = 10000;
+
+bool IsTagLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Elements that are never open across others for long: empty ones, and those that the next of
+// their kind (or their parent's end) closes.
+bool NestsDeeply(std::string_view name) {
+  static const std::unordered_set<std::string_view> kShallow = {
+      "area",     "base",  "br",       "col",     "embed",    "hr",      "img",
+      "input",    "link",  "meta",     "source",  "track",    "wbr",     "param",
+      "keygen",   "frame", "p",        "li",      "dt",       "dd",      "option",
+      "optgroup", "tr",    "td",       "th",      "thead",    "tbody",   "tfoot",
+      "rb",       "rt",    "rtc",      "rp",      "colgroup", "caption", "html",
+      "head",     "body",  "basefont", "bgsound", "image",    "isindex", "menuitem"};
+  return kShallow.count(name) == 0;
+}
+
+// The deepest nesting of elements the page could reach, read from its tags as written (an end
+// tag closes its element and those opened inside it); stops counting past `bound`.
+size_t NestingDepth(std::string_view html, size_t bound) {
+  std::vector<Bytes> open;
+  std::unordered_map<Bytes, size_t> open_count;
+  size_t deepest = 0;
+  size_t at = 0;
+  while (at < html.size() && deepest <= bound) {
+    at = html.find('<', at);
+    if (at == std::string_view::npos) break;
+    if (html.substr(at, 4) == "<!--") {
+      const size_t close = html.find("-->", at + 4);
+      at = close == std::string_view::npos ? html.size() : close + 3;
+      continue;
+    }
+    const bool end = at + 1 < html.size() && html[at + 1] == '/';
+    size_t name_end = at + (end ? 2 : 1);
+    const size_t name_begin = name_end;
+    while (name_end < html.size() && IsTagLetter(html[name_end])) ++name_end;
+    if (name_end == name_begin) {
+      ++at;
+      continue;
+    }
+    const Bytes name = LowerAsciiLetters(html.substr(name_begin, name_end - name_begin));
+    const size_t close = html.find('>', name_end);
+    at = close == std::string_view::npos ? html.size() : close + 1;
+    if (end) {
+      if (open_count[name] == 0) continue;
+      while (!open.empty()) {
+        const Bytes top = std::move(open.back());
+        open.pop_back();
+        --open_count[top];
+        if (top == name) break;
+      }
+      continue;
+    }
+    if (name == "script" || name == "style" || name == "textarea" || name == "title" ||
+        name == "xmp") {
+      // Their text holds no tags.
+      const size_t text_end = html.find("</", at);
+      at = text_end == std::string_view::npos ? html.size() : text_end;
+      continue;
+    }
+    if (!NestsDeeply(name)) continue;
+    open.push_back(name);
+    ++open_count[name];
+    deepest = std::max(deepest, open.size());
+  }
+  return deepest;
+}
+
+struct OutputDeleter {
+  void operator()(GumboOutput* output) const {
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+  }
+};
+
+int LineOf(const GumboAttribute& attribute) {
+  return static_cast<int>(attribute.value_start.line);
+}
+
+bool Named(const GumboAttribute& attribute, const char* name) {
+  return std::strcmp(attribute.name, name) == 0;
+}
+
+bool IsSrcsetSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// The addresses of a srcset: candidates "address [descriptor]" separated by commas; a descriptor
+// may hold commas inside parentheses.
+void AddSrcset(std::string_view value, int line, std::vector<PageLink>& links) {
+  size_t at = 0;
+  while (at < value.size()) {
+    while (at < value.size() && (IsSrcsetSpace(value[at]) || value[at] == ',')) ++at;
+    const size_t begin = at;
+    while (at < value.size() && !IsSrcsetSpace(value[at])) ++at;
+    std::string_view address = value.substr(begin, at - begin);
+    bool descriptors = true;
+    if (!address.empty() && address.back() == ',') {
+      while (!address.empty() && address.back() == ',') address.remove_suffix(1);
+      descriptors = false;
+    }
+    if (!address.empty()) links.push_back({Bytes(address), line});
+    if (!descriptors) continue;
+    int depth = 0;
+    for (; at < value.size(); ++at) {
+      if (value[at] == '(') ++depth;
+      if (value[at] == ')' && depth > 0) --depth;
+      if (value[at] == ',' && depth == 0) break;
+    }
+  }
+}
+
+void AddStyleText(std::string_view css, int first_line, std::vector<PageLink>& links) {
+  for (PageLink& link : FindStyleSheetLinks(css, first_line)) links.push_back(std::move(link));
+}
+
+void ReadElement(const GumboElement& element, HtmlPageLinks& page) {
+  const GumboTag tag = element.tag;
+  const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+  for (unsigned i = 0; i < element.attributes.length; ++i) {
+    const auto& attribute = *static_cast<const GumboAttribute*>(element.attributes.data[i]);
+    const std::string_view value = attribute.value;
+    const int line = LineOf(attribute);
+    if (Named(attribute, "id") || (tag == GUMBO_TAG_A && Named(attribute, "name"))) {
+      page.anchors.emplace_back(value);
+    } else if (Named(attribute, "href") && html && tag == GUMBO_TAG_BASE) {
+      if (!page.base) page.base = PageLink{Bytes(value), line};
+    } else if (Named(attribute, "href") || Named(attribute, "src")) {
+      page.links.push_back({Bytes(value), line});
+    } else if (Named(attribute, "srcset")) {
+      AddSrcset(value, line, page.links);
+    } else if (Named(attribute, "style")) {
+      AddStyleText(value, line, page.links);
+    } else if (html && ((tag == GUMBO_TAG_VIDEO && Named(attribute, "poster")) ||
+                        (tag == GUMBO_TAG_OBJECT && Named(attribute, "data")) ||
+                        ((tag == GUMBO_TAG_BODY || tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TD ||
+                          tag == GUMBO_TAG_TH) &&
+                         Named(attribute, "background")))) {
+      page.links.push_back({Bytes(value), line});
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> HtmlPageProblem(std::string_view html) {
+  if (html.size() > kMaxParsedPage) {
+    return "the page is larger than " + std::to_string(kMaxParsedPage >> 20) +
+           " MB; its links are not checked";
+  }
+  if (NestingDepth(html, kMaxNesting) > kMaxNesting) {
+    return "the page nests its elements more than " + std::to_string(kMaxNesting) +
+           " deep; its links are not checked";
+  }
+  return std::nullopt;
+}
+
+HtmlPageLinks ReadHtmlPage(std::string_view html) {
+  Bytes converted;
+  const std::string_view text = AsUtf8(html, converted);
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;  // the page's faults are the engine's to mend, not ours to list
+  const std::unique_ptr<GumboOutput, OutputDeleter> output(
+      gumbo_parse_with_options(&options, text.data(), text.size()));
+  if (!output) throw EbookError("the HTML parser ran out of memory");
+
+  HtmlPageLinks page;
+  // Depth first in page order, without recursion: pages may nest elements very deeply.
+  std::vector<const GumboNode*> stack{output->document};
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    const GumboVector* children = nullptr;
+    if (node->type == GUMBO_NODE_DOCUMENT) {
+      children = &node->v.document.children;
+    } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+      const GumboElement& element = node->v.element;
+      ReadElement(element, page);
+      if (element.tag == GUMBO_TAG_STYLE) {
+        for (unsigned i = 0; i < element.children.length; ++i) {
+          const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
+          if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE) continue;
+          AddStyleText(child->v.text.text, static_cast<int>(child->v.text.start_pos.line),
+                       page.links);
+        }
+        continue;
+      }
+      children = &element.children;
+    }
+    if (children == nullptr) continue;
+    for (unsigned i = children->length; i > 0; --i) {
+      stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+    }
+  }
+  return page;
+}
+
+}  // namespace ebook
