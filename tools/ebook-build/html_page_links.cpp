@@ -143,6 +143,69 @@ size_t NestingDepth(std::string_view html, size_t bound) {
   return deepest;
 }
 
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool IsStyleTagAt(std::string_view html, size_t at) {
+  if (html.size() - at < 7) return false;
+  if (LowerAsciiLetters(html.substr(at, 6)) != "<style") return false;
+  const char after = html[at + 6];
+  return IsBlank(after) || after == '>' || after == '/';
+}
+
+// The page with the text between its tags cut short, for the parser, whose time grows with every
+// byte: a run of text from a ">" to the next "<" becomes one "x" when it holds any character that
+// is not blank (the tree is built the same for any text as for one character of it), and keeps
+// its line ends, so that lines stay as they were. Runs holding a quote may lie inside an
+// attribute's value, runs holding a ">" may end a comment or a section: they stay as they are,
+// and so does the inside of a style element.
+Bytes WithoutText(std::string_view html) {
+  Bytes out;
+  out.reserve(html.size() / 2);
+  size_t at = 0;
+  while (at < html.size()) {
+    const size_t tag_begin = at;
+    const size_t close = html.find('>', at);
+    if (close == std::string_view::npos) {
+      out.append(html.substr(at));
+      break;
+    }
+    out.append(html.substr(at, close + 1 - at));
+    at = close + 1;
+    const size_t tag_open = html.rfind('<', close);
+    if (tag_open != std::string_view::npos && tag_open >= tag_begin &&
+        IsStyleTagAt(html, tag_open)) {
+      size_t end = at;
+      for (end = html.find("</", end); end != std::string_view::npos;
+           end = html.find("</", end + 2)) {
+        if (LowerAsciiLetters(html.substr(end + 2, 5)) == "style") break;
+      }
+      const size_t stop = end == std::string_view::npos ? html.size() : end;
+      out.append(html.substr(at, stop - at));
+      at = stop;
+      continue;
+    }
+    size_t next = html.find('<', at);
+    if (next == std::string_view::npos) next = html.size();
+    const std::string_view run = html.substr(at, next - at);
+    at = next;
+    if (run.find_first_of("\"'>") != std::string_view::npos) {
+      out.append(run);
+      continue;
+    }
+    bool text = false;
+    for (const char c : run) {
+      if (!IsBlank(c)) text = true;
+    }
+    if (text) out += 'x';
+    for (const char c : run) {
+      if (c == '\n') out += '\n';
+    }
+  }
+  return out;
+}
+
 struct OutputDeleter {
   void operator()(GumboOutput* output) const {
     gumbo_destroy_output(&kGumboDefaultOptions, output);
@@ -232,8 +295,9 @@ std::optional<std::string> HtmlPageProblem(std::string_view html) {
 }
 
 HtmlPageLinks ReadHtmlPage(std::string_view html) {
+  const Bytes tags = WithoutText(html);
   Bytes converted;
-  const std::string_view text = AsUtf8(html, converted);
+  const std::string_view text = AsUtf8(tags, converted);
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;  // the page's faults are the engine's to mend, not ours to list
   const std::unique_ptr<GumboOutput, OutputDeleter> output(
