@@ -118,14 +118,15 @@ TEST(PageLinkSearch, FindsThePlacesAndTheBase) {
 TEST(PageLinkSearch, LeavesOutPagesNestedTooDeeply) {
   std::string deep;
   for (int i = 0; i < 200000; ++i) deep += "<div>";
-  EXPECT_NE(HtmlPageProblem(deep).value_or(""), "");
+  EXPECT_NE(ReadHtmlPage(deep).not_read, "");
   std::string closed;
   for (int i = 0; i < 50000; ++i) closed += "<div><p>text<li>item<b>x</b></div>";
-  EXPECT_EQ(HtmlPageProblem(closed), std::nullopt);
+  EXPECT_EQ(ReadHtmlPage(closed).not_read, "");
   std::string wide;
   for (int i = 0; i < 50000; ++i) wide += "<p>para<img src=a.png><br>";
-  EXPECT_EQ(HtmlPageProblem(wide), std::nullopt);
-  EXPECT_EQ(ReadHtmlPage(wide).links.size(), 50000u);
+  const HtmlPageLinks read = ReadHtmlPage(wide);
+  EXPECT_EQ(read.not_read, "");
+  EXPECT_EQ(read.links.size(), 50000u);
 }
 
 struct SheetLinks {

@@ -87,12 +87,12 @@ void CheckLink(const PageFile& page, std::string_view base, const PageLink& link
 
 void CheckHtmlPage(const PageFile& page, std::string_view content, const PageNames& pages,
                    Diagnostics& diagnostics, AnchorChecks& anchors) {
+  const HtmlPageLinks html = ReadHtmlPage(content);
   // A page left unread has no known places, so links into it are not checked either.
-  if (const auto problem = HtmlPageProblem(content)) {
-    diagnostics.warning(page.file.disk_path, *problem);
+  if (!html.not_read.empty()) {
+    diagnostics.warning(page.file.disk_path, html.not_read);
     return;
   }
-  const HtmlPageLinks html = ReadHtmlPage(content);
   anchors.add_page(page.record_name, html.anchors);
   const std::optional<Bytes> base = LinkBase(page, html, diagnostics);
   for (const PageLink& link : html.links) {

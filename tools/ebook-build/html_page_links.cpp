@@ -282,20 +282,19 @@ void ReadElement(const GumboElement& element, HtmlPageLinks& page) {
 
 }  // namespace
 
-std::optional<std::string> HtmlPageProblem(std::string_view html) {
-  if (html.size() > kMaxParsedPage) {
-    return "the page is larger than " + std::to_string(kMaxParsedPage >> 20) +
-           " MB; its links are not checked";
-  }
-  if (NestingDepth(html, kMaxNesting) > kMaxNesting) {
-    return "the page nests its elements more than " + std::to_string(kMaxNesting) +
-           " deep; its links are not checked";
-  }
-  return std::nullopt;
-}
-
 HtmlPageLinks ReadHtmlPage(std::string_view html) {
+  HtmlPageLinks page;
+  if (html.size() > kMaxParsedPage) {
+    page.not_read = "the page is larger than " + std::to_string(kMaxParsedPage >> 20) +
+                    " MB; its links are not checked";
+    return page;
+  }
   const Bytes tags = WithoutText(html);
+  if (NestingDepth(tags, kMaxNesting) > kMaxNesting) {
+    page.not_read = "the page nests its elements more than " + std::to_string(kMaxNesting) +
+                    " deep; its links are not checked";
+    return page;
+  }
   Bytes converted;
   const std::string_view text = AsUtf8(tags, converted);
   GumboOptions options = kGumboDefaultOptions;
@@ -304,7 +303,6 @@ HtmlPageLinks ReadHtmlPage(std::string_view html) {
       gumbo_parse_with_options(&options, text.data(), text.size()));
   if (!output) throw EbookError("the HTML parser ran out of memory");
 
-  HtmlPageLinks page;
   // Depth first in page order, without recursion: pages may nest elements very deeply.
   std::vector<const GumboNode*> stack{output->document};
   while (!stack.empty()) {

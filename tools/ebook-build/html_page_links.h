@@ -20,11 +20,11 @@ struct HtmlPageLinks {
   std::vector<PageLink> links;
   std::optional<PageLink> base;  // the first <base> with an href: relative links start there
   std::vector<Bytes> anchors;    // every id, and the name of every <a>, decoded
+  // Why the page was not read, empty when it was: pages past a size, and pages that nest
+  // elements deeper than any page needs, whose parse would take time growing with the square of
+  // their depth.
+  std::string not_read;
 };
-
-// Why a page is not read, or nullopt: pages past a size, and pages that nest elements deeper than
-// any page needs, whose parse would take time growing with the square of their depth.
-std::optional<std::string> HtmlPageProblem(std::string_view html);
 
 // Bytes that are not UTF-8 are read as Latin-1 characters, as the engine reads a page that
 // declares no encoding. The lines are those of the page's text.
