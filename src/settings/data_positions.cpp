@@ -22,7 +22,8 @@ constexpr DataValue kBorder[] = {{'0', "none"},
                                  {'1', "single"},
                                  {'2', "sizeable"},
                                  {'3', "tool window"},
-                                 {'4', "sizeable tool window"}};
+                                 {'4', "sizeable tool window"},
+                                 {'5', "sizeable and centred"}};
 constexpr DataValue kPlacement[] = {
     {'0', "centred"}, {'1', "minimised"}, {'2', "maximised"}, {'3', "the system's choice"}};
 constexpr DataValue kBox[] = {{'0', "none"}, {'1', "shown"}};

@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "UseTOC=1\r\n"}},
                       {},
                       "book.ini:3: warning: DATA position 29 (the window's border): 0 none, 1 "
-                      "single, 2 sizeable, 3 tool window, 4 sizeable tool window; here 9"},
+                      "single, 2 sizeable, 3 tool window, 4 sizeable tool window, 5 sizeable and "
+                      "centred; here 9"},
         FolderWarning{"a key given twice in one section",
                       {{"book.ini", kSettings + "[cEve]\r\nwidth=800\r\nheight=600\r\n"
                                                 "; wider after all\r\n Width = 900\r\n"}},
@@ -162,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Every digit the viewer gives a meaning, at every position it reads, and any digit at the
 // positions it does not read, is taken without a word.
 TEST(FolderWarnings, NoneForTheDigitsOfEveryPosition) {
-  for (const char digit : {'0', '1', '2', '3', '4'}) {
+  for (const char digit : {'0', '1', '2', '3', '4', '5'}) {
     testing_support::TempFolder folder;
     testing_support::FolderFiles files = testing_support::SampleFolder();
     std::string data = "1111111111000001000000000000201110";
     for (const int position : {12, 13, 14, 15, 21, 22, 23, 24, 25, 26, 28})
       data[position - 1] = '9';
-    // Border and placement take every digit up to 4 and 3; the others only 0 and 1, except the
+    // Border and placement take every digit up to 5 and 3; the others only 0 and 1, except the
     // logo and the reading order, which take 2 as well.
     data[28] = digit;
     data[29] = std::min(digit, '3');
