@@ -7,6 +7,7 @@
 #include "builder_test_support.h"
 #include "ebook-build/command_line.h"
 #include "ebook-build/html_page_links.h"
+#include "ebook-build/html_simple_scan.h"
 #include "ebook-build/page_links.h"
 #include "ebook-build/style_sheet_links.h"
 #include "platform/os_files.h"
@@ -114,11 +115,13 @@ TEST(PageLinkSearch, FindsThePlacesAndTheBase) {
 }
 
 // Pages nesting elements far deeper than any page does are not parsed (the parse would take time
-// growing with the square of the depth); elements that close themselves do not count.
+// growing with the square of the depth); elements that close themselves do not count. A plain
+// page is read by the quick scan at any depth.
 TEST(PageLinkSearch, LeavesOutPagesNestedTooDeeply) {
   std::string deep;
   for (int i = 0; i < 200000; ++i) deep += "<div>";
-  EXPECT_NE(ReadHtmlPage(deep).not_read, "");
+  EXPECT_EQ(ReadHtmlPage(deep + "<a href=x.htm>").links.size(), 1u);
+  EXPECT_NE(ReadHtmlPage(deep + "<a href=\"a&amp;b.htm\">").not_read, "");
   std::string closed;
   for (int i = 0; i < 50000; ++i) closed += "<div><p>text<li>item<b>x</b></div>";
   EXPECT_EQ(ReadHtmlPage(closed).not_read, "");
@@ -127,6 +130,113 @@ TEST(PageLinkSearch, LeavesOutPagesNestedTooDeeply) {
   const HtmlPageLinks read = ReadHtmlPage(wide);
   EXPECT_EQ(read.not_read, "");
   EXPECT_EQ(read.links.size(), 50000u);
+}
+
+std::vector<std::pair<std::string, int>> LinksOf(const HtmlPageLinks& page) {
+  std::vector<std::pair<std::string, int>> links;
+  for (const PageLink& link : page.links) links.emplace_back(link.target, link.line);
+  return links;
+}
+
+// The quick scan of plain pages gives what the parser gives, or leaves the page to it: pages put
+// together at random from pieces of every kind, both readings compared.
+TEST(PageLinkSearch, TheQuickScanReadsPlainPagesAsTheParserDoes) {
+  static const char* const kPieces[] = {"<a href=\"x.htm\">",
+                                        "<a HREF='y.htm' href=z.htm>",
+                                        "<img src=p.png>",
+                                        "<p>",
+                                        "</p>",
+                                        "text ",
+                                        "\n",
+                                        "\r\n",
+                                        "<table>",
+                                        "<tr>",
+                                        "<td background=t.png>",
+                                        "</td>",
+                                        "</table>",
+                                        "<div id=d1>",
+                                        "</div>",
+                                        "<!-- c <a href=no.htm> -->",
+                                        "<!-->",
+                                        "--!>",
+                                        "<script>var a = '<a href=s.htm>'; if (a < b) {}</script>",
+                                        "<script><!--</script>",
+                                        "<style>p{background:url(st.png)}</style>",
+                                        "<b>",
+                                        "</b>",
+                                        "<a name=n1>",
+                                        "</a>",
+                                        "<form id=f1>",
+                                        "</form>",
+                                        "<body background=bg.png>",
+                                        "<html lang=en>",
+                                        "<head>",
+                                        "<title>t <a href=ti.htm></title>",
+                                        "<li>",
+                                        "<ul>",
+                                        "</ul>",
+                                        "<select><option>",
+                                        "<svg><image href=i.png/></svg>",
+                                        "<base href=sub/>",
+                                        "<td id=c1>",
+                                        "&amp;",
+                                        "<a href=\"a&amp;b.htm\">",
+                                        "<p style=\"background:url(ps.png)\">",
+                                        "<video poster=v.png>",
+                                        "<object data=o.svg>",
+                                        "<img srcset=\"s1.png 1x, s2.png 2x\">",
+                                        "<textarea><a href=ta.htm></textarea>",
+                                        "<frameset>",
+                                        "<br/>",
+                                        "<a href=x.htm/>",
+                                        "<caption>",
+                                        "<col id=col1>",
+                                        "<tbody>",
+                                        "<th>",
+                                        "<h1 id=h>",
+                                        "</h1>",
+                                        "<p id=p1 id=p2>",
+                                        "<A NAME=UP>",
+                                        "<noscript><a href=ns.htm></noscript>",
+                                        "<iframe src=if.htm></iframe>",
+                                        "<xmp><a href=x.htm></xmp>",
+                                        "</br>",
+                                        "<!DOCTYPE html>",
+                                        "<?xml?>",
+                                        "< a",
+                                        "</ x>",
+                                        "caf\xC3\xA9",
+                                        "<a href=caf\xC3\xA9.htm>",
+                                        "\xE9",
+                                        "<a title=\"1 > 0\" href=q.htm>",
+                                        "<a href=\"w.htm\"title=x>",
+                                        "<a href=>",
+                                        "<a href",
+                                        "<td style=\"x:url(ts.png)\">",
+                                        "<table id=t2>",
+                                        "<p/>",
+                                        "<my-tag id=m>",
+                                        "<image src=im.png>"};
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  int plain = 0;
+  for (int page_number = 0; page_number < 20000; ++page_number) {
+    std::string html;
+    const uint32_t pieces = 1 + next() % 30;
+    for (uint32_t i = 0; i < pieces; ++i) html += kPieces[next() % std::size(kPieces)];
+    PageLinkCollector collector;
+    if (!ScanPlainPage(html, collector)) continue;
+    ++plain;
+    const HtmlPageLinks quick = collector.finish();
+    const HtmlPageLinks parsed = ReadHtmlPageWithParser(html);
+    ASSERT_EQ(LinksOf(quick), LinksOf(parsed)) << html;
+    ASSERT_EQ(quick.anchors, parsed.anchors) << html;
+    ASSERT_EQ(quick.base.has_value(), parsed.base.has_value()) << html;
+  }
+  EXPECT_GT(plain, 1000) << "plain pages are read by the quick scan";
 }
 
 struct SheetLinks {

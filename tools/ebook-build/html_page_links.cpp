@@ -8,7 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "ebook-build/style_sheet_links.h"
+#include "ebook-build/html_element_links.h"
+#include "ebook-build/html_simple_scan.h"
 #include "units/errors.h"
 
 namespace ebook {
@@ -212,77 +213,22 @@ struct OutputDeleter {
   }
 };
 
-int LineOf(const GumboAttribute& attribute) {
-  return static_cast<int>(attribute.value_start.line);
-}
-
-bool Named(const GumboAttribute& attribute, const char* name) {
-  return std::strcmp(attribute.name, name) == 0;
-}
-
-bool IsSrcsetSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-// The addresses of a srcset: candidates "address [descriptor]" separated by commas; a descriptor
-// may hold commas inside parentheses.
-void AddSrcset(std::string_view value, int line, std::vector<PageLink>& links) {
-  size_t at = 0;
-  while (at < value.size()) {
-    while (at < value.size() && (IsSrcsetSpace(value[at]) || value[at] == ',')) ++at;
-    const size_t begin = at;
-    while (at < value.size() && !IsSrcsetSpace(value[at])) ++at;
-    std::string_view address = value.substr(begin, at - begin);
-    bool descriptors = true;
-    if (!address.empty() && address.back() == ',') {
-      while (!address.empty() && address.back() == ',') address.remove_suffix(1);
-      descriptors = false;
-    }
-    if (!address.empty()) links.push_back({Bytes(address), line});
-    if (!descriptors) continue;
-    int depth = 0;
-    for (; at < value.size(); ++at) {
-      if (value[at] == '(') ++depth;
-      if (value[at] == ')' && depth > 0) --depth;
-      if (value[at] == ',' && depth == 0) break;
-    }
-  }
-}
-
-void AddStyleText(std::string_view css, int first_line, std::vector<PageLink>& links) {
-  for (PageLink& link : FindStyleSheetLinks(css, first_line)) links.push_back(std::move(link));
-}
-
-void ReadElement(const GumboElement& element, HtmlPageLinks& page) {
-  const GumboTag tag = element.tag;
-  const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+// The element's attributes for the collector, placed in the text the parser read.
+void ReadElement(const GumboElement& element, PageLinkCollector& collector,
+                 std::vector<TagAttribute>& attributes) {
+  attributes.clear();
   for (unsigned i = 0; i < element.attributes.length; ++i) {
     const auto& attribute = *static_cast<const GumboAttribute*>(element.attributes.data[i]);
-    const std::string_view value = attribute.value;
-    const int line = LineOf(attribute);
-    if (Named(attribute, "id") || (tag == GUMBO_TAG_A && Named(attribute, "name"))) {
-      page.anchors.emplace_back(value);
-    } else if (Named(attribute, "href") && html && tag == GUMBO_TAG_BASE) {
-      if (!page.base) page.base = PageLink{Bytes(value), line};
-    } else if (Named(attribute, "href") || Named(attribute, "src")) {
-      page.links.push_back({Bytes(value), line});
-    } else if (Named(attribute, "srcset")) {
-      AddSrcset(value, line, page.links);
-    } else if (Named(attribute, "style")) {
-      AddStyleText(value, line, page.links);
-    } else if (html && ((tag == GUMBO_TAG_VIDEO && Named(attribute, "poster")) ||
-                        (tag == GUMBO_TAG_OBJECT && Named(attribute, "data")) ||
-                        ((tag == GUMBO_TAG_BODY || tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TD ||
-                          tag == GUMBO_TAG_TH) &&
-                         Named(attribute, "background")))) {
-      page.links.push_back({Bytes(value), line});
-    }
+    attributes.push_back({attribute.name, attribute.value,
+                          static_cast<int>(attribute.value_start.line),
+                          attribute.value_start.offset});
   }
+  collector.element(element.tag, element.tag_namespace == GUMBO_NAMESPACE_HTML, attributes);
 }
 
 }  // namespace
 
-HtmlPageLinks ReadHtmlPage(std::string_view html) {
+HtmlPageLinks ReadHtmlPageWithParser(std::string_view html) {
   HtmlPageLinks page;
   if (html.size() > kMaxParsedPage) {
     page.not_read = "the page is larger than " + std::to_string(kMaxParsedPage >> 20) +
@@ -303,7 +249,9 @@ HtmlPageLinks ReadHtmlPage(std::string_view html) {
       gumbo_parse_with_options(&options, text.data(), text.size()));
   if (!output) throw EbookError("the HTML parser ran out of memory");
 
-  // Depth first in page order, without recursion: pages may nest elements very deeply.
+  PageLinkCollector collector;
+  std::vector<TagAttribute> attributes;
+  // Depth first, without recursion: pages may nest elements very deeply.
   std::vector<const GumboNode*> stack{output->document};
   while (!stack.empty()) {
     const GumboNode* node = stack.back();
@@ -313,13 +261,17 @@ HtmlPageLinks ReadHtmlPage(std::string_view html) {
       children = &node->v.document.children;
     } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
       const GumboElement& element = node->v.element;
-      ReadElement(element, page);
+      // Formatting elements the parser makes again (as the engine does) copy the attributes of
+      // one already read.
+      constexpr unsigned kCopies =
+          GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+      if ((node->parse_flags & kCopies) == 0) ReadElement(element, collector, attributes);
       if (element.tag == GUMBO_TAG_STYLE) {
         for (unsigned i = 0; i < element.children.length; ++i) {
           const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
           if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE) continue;
-          AddStyleText(child->v.text.text, static_cast<int>(child->v.text.start_pos.line),
-                       page.links);
+          collector.style_text(child->v.text.text, static_cast<int>(child->v.text.start_pos.line),
+                               child->v.text.start_pos.offset);
         }
         continue;
       }
@@ -330,7 +282,15 @@ HtmlPageLinks ReadHtmlPage(std::string_view html) {
       stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
     }
   }
-  return page;
+  return collector.finish();
+}
+
+HtmlPageLinks ReadHtmlPage(std::string_view html) {
+  if (html.size() <= kMaxParsedPage) {
+    PageLinkCollector collector;
+    if (ScanPlainPage(html, collector)) return collector.finish();
+  }
+  return ReadHtmlPageWithParser(html);
 }
 
 }  // namespace ebook

@@ -28,6 +28,10 @@ struct HtmlPageLinks {
 
 // Bytes that are not UTF-8 are read as Latin-1 characters, as the engine reads a page that
 // declares no encoding. The lines are those of the page's text.
+// Plain pages are read by a quick scan that gives what the parser gives (html_simple_scan.h).
 HtmlPageLinks ReadHtmlPage(std::string_view html);
+
+// The same, always with the parser.
+HtmlPageLinks ReadHtmlPageWithParser(std::string_view html);
 
 }  // namespace ebook
