@@ -45,13 +45,13 @@ void PageLinkCollector::element(GumboTag tag, bool html,
                                 const std::vector<TagAttribute>& attributes) {
   for (const TagAttribute& attribute : attributes) {
     const std::string_view name = attribute.name;
-    const PageLink link{Bytes(attribute.value), attribute.line};
+    const auto link = [&attribute] { return PageLink{Bytes(attribute.value), attribute.line}; };
     if (name == "id" || (tag == GUMBO_TAG_A && name == "name")) {
-      anchors_.push_back({attribute.offset, anchors_.size(), link});
+      anchors_.push_back({attribute.offset, anchors_.size(), link()});
     } else if (name == "href" && html && tag == GUMBO_TAG_BASE) {
-      if (!base_ || attribute.offset < base_->offset) base_ = Placed{attribute.offset, 0, link};
+      if (!base_ || attribute.offset < base_->offset) base_ = Placed{attribute.offset, 0, link()};
     } else if (name == "href" || name == "src") {
-      add(attribute.offset, link);
+      add(attribute.offset, link());
     } else if (name == "srcset") {
       for (const std::string_view address : SrcsetAddresses(attribute.value)) {
         add(attribute.offset, {Bytes(address), attribute.line});
@@ -63,7 +63,7 @@ void PageLinkCollector::element(GumboTag tag, bool html,
                         ((tag == GUMBO_TAG_BODY || tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TD ||
                           tag == GUMBO_TAG_TH) &&
                          name == "background"))) {
-      add(attribute.offset, link);
+      add(attribute.offset, link());
     }
   }
 }

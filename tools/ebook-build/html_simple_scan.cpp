@@ -1,6 +1,9 @@
 #include "ebook-build/html_simple_scan.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace ebook {
@@ -20,16 +23,22 @@ char Lower(char c) {
 }
 
 bool Utf8WithoutNulOrLoneCr(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return false;
+  for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') return false;
+  }
   size_t at = 0;
   const size_t n = text.size();
   while (at < n) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead >= 0x20 && lead < 0x80) {
-      ++at;
-      continue;
+    // Eight bytes at a time while they are ASCII, as most of a page is.
+    while (n - at >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      at += 8;
     }
-    if (lead == 0) return false;
-    if (lead == '\r' && (at + 1 == n || text[at + 1] != '\n')) return false;
+    if (at >= n) break;
+    const auto lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x80) {
       ++at;
       continue;
@@ -126,9 +135,10 @@ class PlainScan {
 
  private:
   int line_at(size_t offset) {
-    for (; counted_ < offset; ++counted_) {
-      if (html_[counted_] == '\n') ++line_;
-    }
+    line_ +=
+        static_cast<int>(std::count(html_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                    html_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    counted_ = offset;
     return line_;
   }
 
