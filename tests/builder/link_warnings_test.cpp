@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "text > more <style>p { background: url(s.png) }</style>\nline two\n\n"
                    "<a href=x.htm>",
                    {{"s.png", 1}, {"x.htm", 4}}},
+        FoundLinks{
+            "an attribute without a value, at its name's line", "<p>\n<a\nhref>x</a>", {{"", 3}}},
         FoundLinks{"an XHTML page with self-closed tags",
                    "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                    "<body><img src=\"a.png\"/><a href=\"b.xhtml\"/></body></html>",

@@ -219,9 +219,12 @@ void ReadElement(const GumboElement& element, PageLinkCollector& collector,
   attributes.clear();
   for (unsigned i = 0; i < element.attributes.length; ++i) {
     const auto& attribute = *static_cast<const GumboAttribute*>(element.attributes.data[i]);
-    attributes.push_back({attribute.name, attribute.value,
-                          static_cast<int>(attribute.value_start.line),
-                          attribute.value_start.offset});
+    // An attribute without a value has no place of its value (the parser leaves it unset, and
+    // gives the name as its written value): its name's place stands for it.
+    const bool valueless = attribute.original_value.data == attribute.original_name.data;
+    const GumboSourcePosition& place = valueless ? attribute.name_start : attribute.value_start;
+    attributes.push_back(
+        {attribute.name, attribute.value, static_cast<int>(place.line), place.offset});
   }
   collector.element(element.tag, element.tag_namespace == GUMBO_NAMESPACE_HTML, attributes);
 }
