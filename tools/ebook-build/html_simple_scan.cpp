@@ -22,7 +22,7 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
 }
 
-bool Utf8WithoutNulOrLoneCr(std::string_view text) {
+bool Utf8WithoutControls(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return false;
   for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
     if (cr + 1 == text.size() || text[cr + 1] != '\n') return false;
@@ -30,16 +30,22 @@ bool Utf8WithoutNulOrLoneCr(std::string_view text) {
   size_t at = 0;
   const size_t n = text.size();
   while (at < n) {
-    // Eight bytes at a time while they are ASCII, as most of a page is.
+    // Eight bytes at a time while they are printable ASCII, as most of a page is.
     while (n - at >= 8) {
       uint64_t word;
       std::memcpy(&word, text.data() + at, 8);
-      if ((word & 0x8080808080808080ull) != 0) break;
+      const uint64_t below_blank = (word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull;
+      if (((word & 0x8080808080808080ull) | below_blank) != 0) break;
       at += 8;
     }
     if (at >= n) break;
     const auto lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x80) {
+      // Control characters other than blanks the parser replaces.
+      if ((lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\f' && lead != '\r') ||
+          lead == 0x7F) {
+        return false;
+      }
       ++at;
       continue;
     }
@@ -64,8 +70,13 @@ bool Utf8WithoutNulOrLoneCr(std::string_view text) {
       code = (code << 6) | (next & 0x3F);
     }
     if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF) || (code >= 0x80 && code < 0xA0)) {
-      return false;  // C1 controls too: the parser reads some of them otherwise
+        (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    // C1 controls and noncharacters, which the parser may replace.
+    if ((code >= 0x80 && code < 0xA0) || (code >= 0xFDD0 && code <= 0xFDEF) ||
+        (code & 0xFFFE) == 0xFFFE) {
+      return false;
     }
     at += length;
   }
@@ -123,7 +134,7 @@ class PlainScan {
       : html_(html), collector_(collector) {}
 
   bool run() {
-    if (!Utf8WithoutNulOrLoneCr(html_)) return false;
+    if (!Utf8WithoutControls(html_)) return false;
     while (at_ < html_.size()) {
       const size_t open = html_.find('<', at_);
       if (open == std::string_view::npos) break;
