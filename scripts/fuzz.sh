@@ -35,13 +35,17 @@ printf '#DO#OPEN#$DRV$%%5CDOCS%%5Ca%%20b.pdf' >"$seeds/command_link/open-drive"
 printf 'file:///tmp/TMP1-2/A%%23DO%%23%%C3%%A9.HTM#x\0b.htm' >"$seeds/command_link/file-bookmark"
 printf 'http://ebook/MY%%20PAGE.HTM\0#1!#MY PAGE.HTM\xb6x!2!#MY PAGE.HTM' >"$seeds/protocol/named"
 
+mkdir -p "$seeds/pages"
+cp examples/sample-book/*.htm examples/sample-book/*.css "$seeds/pages/" 2>/dev/null || true
+
 mkdir -p "$dir/crashes"
 tmp=$(cd "$dir" && pwd)/tmp
 status=0
 # target:seed folder. Whole books go to the targets that take a book file, up to 1 MB; the settings
 # targets get a dictionary of the keys.
 for target in archive:archive settings:settings window_settings:settings toc_stream:toc \
-  protocol:protocol builder:archive page_extraction:archive command_link:command_link; do
+  protocol:protocol builder:archive page_extraction:archive command_link:command_link \
+  page_links:pages; do
   name=fuzz_${target%%:*}
   seed=${target##*:}
   options=(-max_len=65536)

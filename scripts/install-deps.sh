@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   zlib1g-dev libdeflate-dev
+  # the builder reads pages with an HTML5 parser
+  libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip
   # the viewer: Qt Widgets with the web engine, and Xvfb to run it without a display

@@ -22,8 +22,9 @@ DevoSettingsValues ReadDevoSettings(const SettingsText& text) {
 
   s.DATA = str("cSettings", "DATA", defaults.DATA);
   s.home = str("cSettings", "home", defaults.home);
-  s.interval = DataFlag(s.DATA, 27) == '1' ? integer("cNav", "interval", defaults.interval)
-                                           : defaults.interval;
+  s.interval = DataFlag(s.DATA, kDataAutoAdvance) == '1'
+                   ? integer("cNav", "interval", defaults.interval)
+                   : defaults.interval;
 
   s.start = str("cEve", "start", defaults.start);
   s.close = str("cEve", "close", defaults.close);

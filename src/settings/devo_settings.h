@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "settings/data_positions.h"
 #include "settings/settings_text.h"
 #include "units/byte_text.h"
 

@@ -154,7 +154,7 @@ bool TBB1::IsBookPageAddress(const QString& address) const {
 }
 
 HRESULT TBB1::webbrowser1ShowContextMenu() {
-  return DataFlag(11) == '1' ? S_OK : S_FALSE;
+  return DataFlag(kDataNoContextMenu) == '1' ? S_OK : S_FALSE;
 }
 
 HRESULT TBB1::webbrowser1TranslateAccelerator(Qt::KeyboardModifiers keys) {

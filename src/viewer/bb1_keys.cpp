@@ -35,14 +35,16 @@ void TBB1::BindKeys() {
   bind({QKeySequence(Qt::Key_F5)}, [this] { SpeedButton3Click(); });
   // Print only in a book that shows its Print button.
   bind({QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] {
-    if (DataFlag(7) == '1') SpeedButton7Click();
+    if (DataFlag(kDataPrintButton) == '1') SpeedButton7Click();
   });
   // A book that hides the context menu (DATA position 11) means to keep its text in.
   bind({QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] {
-    if (DataFlag(11) != '1') webbrowser1->page()->triggerAction(QWebEnginePage::Copy);
+    if (DataFlag(kDataNoContextMenu) != '1')
+      webbrowser1->page()->triggerAction(QWebEnginePage::Copy);
   });
   bind({QKeySequence(Qt::CTRL | Qt::Key_A)}, [this] {
-    if (DataFlag(11) != '1') webbrowser1->page()->triggerAction(QWebEnginePage::SelectAll);
+    if (DataFlag(kDataNoContextMenu) != '1')
+      webbrowser1->page()->triggerAction(QWebEnginePage::SelectAll);
   });
 }
 

@@ -40,7 +40,7 @@ void TBB1::FormShow() {
 }
 
 void TBB1::FormClose() {
-  if (DataFlag(27) == '1') Timer1->setEnabled(false);
+  if (DataFlag(kDataAutoAdvance) == '1') Timer1->setEnabled(false);
   if (DevoSettings().bookmark) {
     bookmarkLAST();
     StoreReadingState();
@@ -96,7 +96,7 @@ void TBB1::OpenPageURL(const Bytes& url, bool outside) {
   if (!webbrowser1) return;
   const NavigationOrigin::Kind origin =
       outside ? NavigationOrigin::Kind::kHostOutside : NavigationOrigin::Kind::kHost;
-  if (DataFlag(18) == '1') {
+  if (DataFlag(kDataExtractPages) == '1') {
     webbrowser1->Navigate2(ToQByteArray(url), origin);
   } else {
     webbrowser1->Navigate(BookText(url), origin);

@@ -38,7 +38,7 @@ void TBB1::BindNavigation() {
 }
 
 void TBB1::SpeedButton1Click() {
-  switch (BackAction(DataFlag(27), DataFlag(20), CanGoBack)) {
+  switch (BackAction(DataFlag(kDataAutoAdvance), DataFlag(kDataReadingOrder), CanGoBack)) {
     case StepAction::kEnableTimer:
       Timer1->setEnabled(true);
       break;
@@ -54,7 +54,7 @@ void TBB1::SpeedButton1Click() {
 }
 
 void TBB1::SpeedButton2Click() {
-  switch (NextAction(DataFlag(27), DataFlag(20), CanGoForward)) {
+  switch (NextAction(DataFlag(kDataAutoAdvance), DataFlag(kDataReadingOrder), CanGoForward)) {
     case StepAction::kEnableTimer:
       Timer1->setEnabled(true);
       break;
@@ -75,7 +75,7 @@ void TBB1::SpeedButton3Click() {
 
 void TBB1::SpeedButton4Click() {
   const Bytes url = BaseURL + DevoSettings().home;
-  if (DataFlag(20) == '1') {
+  if (DataFlag(kDataReadingOrder) == '1') {
     // Selecting the node that is already selected changes nothing and opens nothing.
     Select(*TOCtree,
            TOCtree->topLevelItemCount() > 0 ? TOCtree->NodeOf(TOCtree->topLevelItem(0)) : nullptr);
@@ -86,7 +86,7 @@ void TBB1::SpeedButton4Click() {
 
 void TBB1::SpeedButton5Click() {
   webbrowser1->Stop();
-  if (DataFlag(27) == '1') Timer1->setEnabled(false);
+  if (DataFlag(kDataAutoAdvance) == '1') Timer1->setEnabled(false);
 }
 
 void TBB1::listaNext() {
@@ -104,7 +104,7 @@ void TBB1::Timer1Timer() {
 }
 
 void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
-  if (!RecordsCommandStates(DataFlag(20))) return;
+  if (!RecordsCommandStates(DataFlag(kDataReadingOrder))) return;
   if (command == CSC_NAVIGATEFORWARD) CanGoForward = enable;
   if (command == CSC_NAVIGATEBACK) CanGoBack = enable;
 }

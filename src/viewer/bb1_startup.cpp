@@ -48,7 +48,7 @@ void TBB1::FormCreate() {
   FirstDocumentComplete = false;
   LoadDevoSettings();
   const DevoSettingsValues& settings = DevoSettings();
-  if (DataFlag(27) == '1') Timer1->setInterval(AdvanceIntervalMs(settings.interval));
+  if (DataFlag(kDataAutoAdvance) == '1') Timer1->setInterval(AdvanceIntervalMs(settings.interval));
 
   ApplyFrame();
 
@@ -77,7 +77,7 @@ void TBB1::FormCreate() {
   }
   if (settings.DATA.empty()) return;
 
-  if (DataFlag(34) == '1') MoveToolbarToBottom();
+  if (DataFlag(kDataToolbarAtBottom) == '1') MoveToolbarToBottom();
   set_toolbar(settings.buttonwidth, settings.buttonheight);
   if (!settings.start.empty()) ShowMessageBox(ApplicationTitle(), SettingText(settings.start));
   if (settings.UseTOC) extract_olista();
@@ -89,7 +89,7 @@ void TBB1::FormCreate() {
   }
   // The system's internet settings have no offline mode to end on this platform: nothing to do.
 
-  if (DataFlag(18) == '1') {
+  if (DataFlag(kDataExtractPages) == '1') {
     delivery_ = Delivery::kExtraction;
     // Armed before the folder exists: a signal in between waits in the guard's pipe.
     auto* folder_guard = new PageFolderGuard(this);
@@ -116,7 +116,7 @@ void TBB1::FormCreate() {
     session_->SetFirstPage(HomePageURL().value_or(Bytes()));
     OpenFirstPage();
   }
-  if (DataFlag(27) == '1') Timer1->setEnabled(true);
+  if (DataFlag(kDataAutoAdvance) == '1') Timer1->setEnabled(true);
 }
 
 // Size, border, placement and caption buttons.
@@ -218,11 +218,11 @@ bool TBB1::SelectFirstNode() {
   return node && TocPageURL(BaseURL, node->data);
 }
 
-// With DataFlag(20) the first node of the contents opens the first page. A book whose contents
-// give no page there (none loaded, a damaged stream, a heading first) opens the page chosen
-// without them, so that the reader never faces an empty window.
+// With DataFlag(kDataReadingOrder) the first node of the contents opens the first page. A book
+// whose contents give no page there (none loaded, a damaged stream, a heading first) opens the page
+// chosen without them, so that the reader never faces an empty window.
 void TBB1::OpenFirstPage() {
-  const bool by_contents = DataFlag(20) == '1';
+  const bool by_contents = DataFlag(kDataReadingOrder) == '1';
   if (by_contents && SelectFirstNode()) return;
   ChosenPage page = FirstPage();
   if (by_contents && page.url == BaseURL) {

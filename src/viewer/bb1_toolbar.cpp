@@ -143,7 +143,7 @@ void TBB1::FitToolbarToStrip() {
   OverflowButton->setVisible(!fit.overflow.empty());
   // The logo stands at the strip's right end, the strip's full height, where it covers no button.
   Image1->setGeometry(Panel1->width() - Image1->width(), 0, Image1->width(), Panel1->height());
-  Image1->setVisible(fit.logo_fits && DataFlag(16) != '2');
+  Image1->setVisible(fit.logo_fits && DataFlag(kDataLogo) != '2');
 }
 
 void TBB1::ShowOverflowMenu() {
@@ -161,10 +161,10 @@ void TBB1::ShowOverflowMenu() {
 }
 
 void TBB1::UpdateStepButtons() {
-  SpeedButton[1]->setEnabled(BackAction(DataFlag(27), DataFlag(20), CanGoBack) !=
-                             StepAction::kNothing);
-  SpeedButton[2]->setEnabled(NextAction(DataFlag(27), DataFlag(20), CanGoForward) !=
-                             StepAction::kNothing);
+  SpeedButton[1]->setEnabled(BackAction(DataFlag(kDataAutoAdvance), DataFlag(kDataReadingOrder),
+                                        CanGoBack) != StepAction::kNothing);
+  SpeedButton[2]->setEnabled(NextAction(DataFlag(kDataAutoAdvance), DataFlag(kDataReadingOrder),
+                                        CanGoForward) != StepAction::kNothing);
 }
 
 void TBB1::set_toolbar(int width, int height) {
@@ -172,7 +172,7 @@ void TBB1::set_toolbar(int width, int height) {
     QToolButton* button = SpeedButton[slot.button];
     button->setToolTip(ButtonTitle(*button, slot.name));
   }
-  if (DataFlag(19) == '1') {
+  if (DataFlag(kDataNoToolbar) == '1') {
     Panel1->hide();
     Panel1->setEnabled(false);
     return;
@@ -233,7 +233,7 @@ void TBB1::set_toolbar(int width, int height) {
   // together take at most two screens.
   const BitmapSize screen = ScreenBound(area.width, area.height);
   PictureBudget budget(2 * screen.pixels());
-  if (DataFlag(16) == '1') {
+  if (DataFlag(kDataLogo) == '1') {
     // No record gives an empty picture, and the logo shrinks to nothing. The logo is drawn as it
     // is stored: the transparent corner colour belongs to button pictures only.
     const QPixmap picture = picture_of("LOGO.KUVE", budget, screen);
@@ -241,9 +241,9 @@ void TBB1::set_toolbar(int width, int height) {
     // At most the screen: of a larger logo the strip shows the middle.
     Image1->resize(BoundLength(picture.width(), kDesignedLogoWidth, area.width),
                    BoundLength(picture.height(), kDesignedLogoHeight, area.height));
-    Image1->setScaledContents(DataFlag(17) == '1');
+    Image1->setScaledContents(DataFlag(kDataStretchLogo) == '1');
     FitToolbarToStrip();
-  } else if (DataFlag(16) == '2') {
+  } else if (DataFlag(kDataLogo) == '2') {
     Image1->hide();
   }
 

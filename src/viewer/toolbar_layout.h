@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/data_positions.h"
+
 namespace ebook {
 
 // One toolbar button: its number in SpeedButton<n>, the DATA position that shows it, the
@@ -19,16 +21,17 @@ struct ToolbarButtonSlot {
 
 // The fixed order of the strip: Back, Next, Stop, Reload, Home, Content, Search, Print, About,
 // Exit.
-inline constexpr std::array<ToolbarButtonSlot, 10> kToolbarOrder{{{1, 1, "B1.KUVE", "Back"},
-                                                                  {2, 2, "B2.KUVE", "Next"},
-                                                                  {5, 5, "B5.KUVE", "Stop"},
-                                                                  {3, 3, "B3.KUVE", "Reload"},
-                                                                  {4, 4, "B4.KUVE", "Home"},
-                                                                  {12, 10, "B10.KUVE", "Content"},
-                                                                  {6, 6, "B6.KUVE", "Search"},
-                                                                  {7, 7, "B7.KUVE", "Print"},
-                                                                  {8, 8, "B8.KUVE", "About"},
-                                                                  {9, 9, "B9.KUVE", "Exit"}}};
+inline constexpr std::array<ToolbarButtonSlot, 10> kToolbarOrder{
+    {{1, kDataBackButton, "B1.KUVE", "Back"},
+     {2, kDataNextButton, "B2.KUVE", "Next"},
+     {5, kDataStopButton, "B5.KUVE", "Stop"},
+     {3, kDataReloadButton, "B3.KUVE", "Reload"},
+     {4, kDataHomeButton, "B4.KUVE", "Home"},
+     {12, kDataContentButton, "B10.KUVE", "Content"},
+     {6, kDataSearchButton, "B6.KUVE", "Search"},
+     {7, kDataPrintButton, "B7.KUVE", "Print"},
+     {8, kDataAboutButton, "B8.KUVE", "About"},
+     {9, kDataExitButton, "B9.KUVE", "Exit"}}};
 
 // The name of SpeedButton<button> in kToolbarOrder; empty for a button not in the strip.
 std::string_view ToolbarButtonName(int button);

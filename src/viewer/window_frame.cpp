@@ -6,7 +6,7 @@ namespace ebook {
 
 WindowFrame FrameFromData(std::string_view data) {
   WindowFrame frame;
-  const char border = DataFlag(data, 29);
+  const char border = DataFlag(data, kDataBorder);
   switch (border) {
     case '0':
       frame.border = BorderKind::kNone;
@@ -28,7 +28,7 @@ WindowFrame FrameFromData(std::string_view data) {
   }
   if (border != '1' && border != '2') return frame;
 
-  switch (DataFlag(data, 30)) {
+  switch (DataFlag(data, kDataPlacement)) {
     case '0':
       frame.placement = Placement::kCentred;
       break;
@@ -42,9 +42,9 @@ WindowFrame FrameFromData(std::string_view data) {
       frame.placement = Placement::kSystemDefault;
       break;
   }
-  frame.minimize_box = DataFlag(data, 31) != '0';
-  frame.maximize_box = DataFlag(data, 32) != '0';
-  frame.system_menu = DataFlag(data, 33) != '0';
+  frame.minimize_box = DataFlag(data, kDataMinimizeBox) != '0';
+  frame.maximize_box = DataFlag(data, kDataMaximizeBox) != '0';
+  frame.system_menu = DataFlag(data, kDataSystemMenu) != '0';
   return frame;
 }
 

@@ -202,12 +202,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "book.ini",
                     3,
                     "home names the page 'welcome.htm#top'"},
+        AuthorError{"no home",
+                    {{"book.ini", "[cSettings]\r\nDATA=1111111111000001000000000000201110\r\n"}},
+                    {},
+                    "book.ini",
+                    0,
+                    "[cSettings] home, the book's first page, is missing or empty"},
+        AuthorError{"an empty home",
+                    {{"book.ini", kSettings + "[cSettings]\r\nhome= \r\n"}},
+                    {},
+                    "book.ini",
+                    13,
+                    "home, the book's first page, is missing or empty"},
+        AuthorError{"DATA holding letters",
+                    {{"book.ini",
+                      "[cSettings]\r\nhome=index.htm\r\n"
+                      "DATA=1111111111101112001100l1yi10221110\r\n"}},
+                    {},
+                    "book.ini",
+                    3,
+                    "DATA is written with digits only, one for each feature; it holds 'l' at "
+                    "position 23, 'y' at position 25, 'i' at position 26"},
+        AuthorError{"DATA holding a blank",
+                    {{"book.ini",
+                      "[cSettings]\r\nhome=index.htm\r\n"
+                      "DATA=11111111110000 01000000000000201110\r\n"}},
+                    {},
+                    "book.ini",
+                    3,
+                    "it holds byte 0x20 at position 15"},
+        AuthorError{"a colour written as on the web",
+                    {{"book.ini", kSettings + "[cTool]\r\nbgColor=#ffcc00\r\n"}},
+                    {},
+                    "book.ini",
+                    13,
+                    "bgColor=#ffcc00: colours are written $00BBGGRR; for #ffcc00 write $0000CCFF"},
+        AuthorError{"a short web colour",
+                    {{"book.ini", kSettings + "[cTool]\r\ntxColor=#a0C\r\n"}},
+                    {},
+                    "book.ini",
+                    13,
+                    "txColor=#a0C: colours are written $00BBGGRR; for #a0C write $00CC00AA"},
         AuthorError{"a colour name with a typing error",
                     {{"book.ini", kSettings + "[cTool]\r\nbgColor=clBlu\r\n"}},
                     {},
                     "book.ini",
                     13,
-                    "bgColor: 'clBlu' is not a valid integer value, nor a colour name"},
+                    "bgColor: 'clBlu' is not a valid integer value, nor a colour name; the "
+                    "viewer would stop its start-up here (write a name such as clBlue, or a "
+                    "number $00BBGGRR such as $000000FF for red)"},
         AuthorError{
             "a caption colour that is no colour",
             {{"book.ini", kSettings + "[cTool]\r\nbgColor=clRed\r\ntxColor = dark red\r\n"}},
@@ -277,6 +320,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "splash/seconds.txt",
                     1,
                     "'' is not a valid integer value"}));
+
+// A book must have a page to open: a folder of settings alone is refused.
+TEST(AuthorErrors, ABookWithoutAnyPage) {
+  TempFolder folder;
+  testing_support::WriteFiles(folder / "book",
+                              {{"book.ini",
+                                "[cSettings]\r\nDATA=1111111111000000000000000000201110\r\n"
+                                "home=index.htm\r\n"},
+                               {"toolbar/logo.bmp", testing_support::MakeBmp(3, 3)}});
+  testing_support::WriteFile(folder / "viewer", testing_support::kFakeViewer);
+  const auto result = testing_support::RunBuilder(
+      {"build", folder / "book", "-o", folder / "b", "--viewer", folder / "viewer"});
+  EXPECT_EQ(result.code, kExitBookErrors);
+  EXPECT_NE(result.err.find(folder / "book: error: the book holds no page"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(PathExists(folder / "b"));
+}
 
 class BuildRefusals : public testing::Test {
  protected:

@@ -95,7 +95,9 @@ TEST(BuildMemory, StaysNearItsBoundForAFolderManyTimesLarger) {
   constexpr size_t kPageBytes = 64 << 10;  // 16 MB of pages in all
   constexpr size_t kBudget = 1 << 20;
   TempFolder folder;
-  testing_support::WriteFile(folder / "book/book.ini", "[cSettings]\r\nDATA=1\r\n");
+  testing_support::WriteFile(
+      folder / "book/book.ini",
+      "[cSettings]\r\nDATA=1111111111000000000000000000201110\r\nhome=P0.HTM\r\n");
   for (size_t i = 0; i < kPages; ++i) {
     testing_support::WriteFile(folder / ("book/P" + std::to_string(i) + ".HTM"),
                                Page(kPageBytes, static_cast<uint32_t>(i)));

@@ -206,8 +206,10 @@ TEST_F(BuiltBook, HiddenFilesStayOut) {
 
 TEST_F(BuiltBook, AFolderWithoutOptionalFilesGivesOnlySettingsAndPages) {
   TempFolder other;
-  testing_support::WriteFiles(other / "book",
-                              {{"book.ini", "[cSettings]\r\nDATA=1\r\n"}, {"a.htm", "a"}});
+  testing_support::WriteFiles(
+      other / "book",
+      {{"book.ini", "[cSettings]\r\nDATA=1111111111000000000000000000201110\r\nhome=a.htm\r\n"},
+       {"a.htm", "a"}});
   Diagnostics diagnostics;
   ASSERT_TRUE(BuildBook({other / "book", other / "b", folder_ / "viewer"}, diagnostics));
   EXPECT_EQ(diagnostics.all().size(), 0u);

@@ -73,7 +73,7 @@ std::vector<std::string> RecordNames(const std::string& book) {
 TEST(IgnoreFile, KeepsWhatItNamesOutOfTheBook) {
   testing_support::TempFolder folder;
   testing_support::FolderFiles files{
-      {"book.ini", "[cSettings]\r\nDATA=1\r\nhome=index.html\r\n"},
+      {"book.ini", "[cSettings]\r\nDATA=1111111111000000000000000000201110\r\nhome=index.html\r\n"},
       {".ebookignore",
        "# what the generator leaves\n_sources/\n*.bak\n/notes.txt\n\ndocs/draft-*.html\n"
        "!keep.bak\n  # an indented comment\nnothing-here/\n"},
@@ -111,10 +111,12 @@ TEST(IgnoreFile, KeepsWhatItNamesOutOfTheBook) {
 
 TEST(IgnoreFile, CanLeaveOutTheBuildersOwnFiles) {
   testing_support::TempFolder folder;
-  testing_support::WriteFiles(folder / "book", {{"book.ini", "[cSettings]\r\nDATA=1\r\n"},
-                                                {"toc.txt", "A | a.htm\n"},
-                                                {"a.htm", "a"},
-                                                {".ebookignore", "toc.txt\n"}});
+  testing_support::WriteFiles(
+      folder / "book",
+      {{"book.ini", "[cSettings]\r\nDATA=1111111111000000000000000000201110\r\nhome=a.htm\r\n"},
+       {"toc.txt", "A | a.htm\n"},
+       {"a.htm", "a"},
+       {".ebookignore", "toc.txt\n"}});
   testing_support::WriteFile(folder / "viewer", testing_support::kFakeViewer);
   const auto result = testing_support::RunBuilder(
       {"build", folder / "book", "-o", folder / "b", "--viewer", folder / "viewer"});

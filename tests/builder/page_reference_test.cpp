@@ -70,7 +70,9 @@ TEST(TopReferences, AnchoredOutlineAndHomeBuildAndVerifyClean) {
   files["toc.txt"] =
       "Welcome | index.htm#welcome\nGuide | guide/reading.htm?print=1\n"
       "  Part two | guide/Reading.htm#part-2\n  Caf\xC3\xA9 | caf%C3%A9.htm#menu\n";
-  files["caf\xC3\xA9.htm"] = "<a href=\"index.htm#welcome\">back</a>";
+  files["caf\xC3\xA9.htm"] = "<a href=\"index.htm#welcome\">back</a><p id=menu>";
+  files["index.htm"] = "<h1 id=welcome>Welcome</h1>";
+  files["guide/Reading.htm"] = "<a name=\"part-2\"></a><a href=\"../index.htm#top\">home</a>";
   testing_support::WriteFiles(folder / "book", files);
   testing_support::WriteFile(folder / "viewer", testing_support::kFakeViewer);
 

@@ -25,7 +25,8 @@ using testing_support::ListFolder;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 
-const Bytes kSettings = "[cSettings]\r\nDATA=1\r\n";
+const Bytes kSettings =
+    "[cSettings]\r\nDATA=1111111111000000000000000000201110\r\nhome=HOME.TXT\r\n";
 
 // Bytes deflate cannot shrink, so that it keeps them as they are, markers and all.
 Bytes Noise(size_t size, uint32_t seed) {
@@ -78,6 +79,7 @@ FolderFiles ManySmall() {
     pages["P" + std::to_string(1000 + i) + ".TXT"] = Text(i * 37 % 3000, i);
   }
   pages["EMPTY.TXT"] = "";
+  pages["HOME.TXT"] = "the first page";
   return pages;
 }
 
@@ -90,17 +92,23 @@ FolderFiles Mixed() {
   return pages;
 }
 
+// Every book has the page its settings name as home.
+FolderFiles WithHome(FolderFiles pages) {
+  pages["HOME.TXT"] = "the first page";
+  return pages;
+}
+
 std::vector<FolderCase> FolderCases() {
   return {
-      {"no pages", {}},
-      {"one page", {{"INDEX.TXT", Text(5000, 1)}}},
+      {"the home page alone", WithHome({})},
+      {"one page", WithHome({{"INDEX.TXT", Text(5000, 1)}})},
       {"many small pages", ManySmall()},
-      {"one large page", {{"LARGE.TXT", Text(2 << 20, 2)}}},
+      {"one large page", WithHome({{"LARGE.TXT", Text(2 << 20, 2)}})},
       // Deflate keeps the markers of incompressible bytes at every level: all of them are tried
       // before the blocks are cut inside the markers.
       {"pictures holding record markers",
-       {{"A.PNG", Noise(3000, 3) + "#1!#" + Noise(3000, 4)},
-        {"B.PNG", Noise(3000, 5) + "!2!#B.PNG" + Noise(3000, 6)}}},
+       WithHome({{"A.PNG", Noise(3000, 3) + "#1!#" + Noise(3000, 4)},
+                 {"B.PNG", Noise(3000, 5) + "!2!#B.PNG" + Noise(3000, 6)}})},
       {"many pages of every kind", Mixed()},
   };
 }

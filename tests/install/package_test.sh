@@ -37,8 +37,8 @@ if [ "$mode" = contents ]; then
   echo "Depends: $depends"
   # From the programs' own libraries (dpkg-shlibdeps), the web engine's helper process with them.
   names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-  for package in libc6 libstdc++6 zlib1g libqt6core6 libqt6widgets6 libqt6webenginewidgets6 \
-    libqt6webenginecore6-bin; do
+  for package in libc6 libstdc++6 zlib1g libgumbo1 libqt6core6 libqt6widgets6 \
+    libqt6webenginewidgets6 libqt6webenginecore6-bin; do
     grep -Fqx "$package" <<<"$names" || fail "Depends lacks $package"
   done
   listing=$(dpkg-deb --contents "$deb")

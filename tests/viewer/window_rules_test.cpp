@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <set>
 #include <string>
 
+#include "settings/data_positions.h"
 #include "units/errors.h"
 #include "viewer/book_text.h"
 #include "viewer/bookmark_key.h"
@@ -164,8 +166,8 @@ TEST(ReaderErrorText, NamesTheRecordOrFolderAndWhatToDo) {
        "Cannot create file /tmp/x/TMP1-2.\n\nThe folder /tmp/x cannot be written to (No space "
        "left on device). Free some space there or make it writable, or start the book with "
        "TMPDIR set to a folder that you can write to."},
-      {"other errors as they stand",
-       [] { throw EConvertError::NotAnInteger("x"); }, "'x' is not a valid integer value."},
+      {"other errors as they stand", [] { throw EConvertError::NotAnInteger("x"); },
+       "'x' is not a valid integer value."},
   };
   for (const Case& c : cases) {
     try {
@@ -188,6 +190,53 @@ TEST(BookText, Utf8WhereValidWindows1252Otherwise) {
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));
   EXPECT_FALSE(IsValidUtf8("\xE2\x82"));  // cut short
   EXPECT_TRUE(IsValidUtf8(""));
+}
+
+// The builder explains DATA from the table of data_positions.h: at the positions of the frame
+// and the toolbar, each digit listed there must give a frame (or a strip) of its own, and every
+// other digit one of theirs, so that the table names all the viewer does and nothing more.
+TEST(DataPositions, TheTableListsWhatTheFrameAndTheToolbarDo) {
+  const auto with = [](int position, char digit) {
+    std::string data(kDataLength, '1');  // border 1: positions 30 to 33 are read
+    data[static_cast<size_t>(position) - 1] = digit;
+    return data;
+  };
+  struct Rule {
+    int position;
+    std::function<std::string(const std::string&)> outcome;
+  };
+  const auto frame = [](const std::string& data) {
+    const WindowFrame f = FrameFromData(data);
+    return std::to_string(static_cast<int>(f.border)) +
+           std::to_string(static_cast<int>(f.placement)) + std::to_string(f.minimize_box) +
+           std::to_string(f.maximize_box) + std::to_string(f.system_menu);
+  };
+  const auto strip = [](const std::string& data) {
+    std::string places;
+    for (const ToolbarPlace& place : LayoutToolbar(data, 48))
+      places += std::to_string(place.button) + ",";
+    return places;
+  };
+  std::vector<Rule> rules;
+  for (const int position :
+       {kDataBorder, kDataPlacement, kDataMinimizeBox, kDataMaximizeBox, kDataSystemMenu}) {
+    rules.push_back({position, frame});
+  }
+  for (int position = kDataBackButton; position <= kDataContentButton; ++position) {
+    rules.push_back({position, strip});
+  }
+  for (const Rule& rule : rules) {
+    const DataPositionMeaning* meaning = FindDataPosition(rule.position);
+    ASSERT_NE(meaning, nullptr) << rule.position;
+    std::set<std::string> listed;
+    for (const DataValue& value : meaning->values)
+      listed.insert(rule.outcome(with(rule.position, value.digit)));
+    EXPECT_EQ(listed.size(), meaning->values.size()) << "position " << rule.position;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      EXPECT_EQ(listed.count(rule.outcome(with(rule.position, digit))), 1u)
+          << "position " << rule.position << " digit " << digit;
+    }
+  }
 }
 
 TEST(ToolbarLayout, ShownButtonsSideBySideInFixedOrder) {

@@ -74,10 +74,11 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
   };
 
   for (const PageFile& page : book.pages) plan.page_names.insert(page.record_name);
+  if (fs::is_directory(folder)) CheckBookHasPages(book, diagnostics);
 
   if (book.settings) {
     if (std::optional<Bytes> text = ReadBookFile(*book.settings, diagnostics)) {
-      CheckSettings(book, *text, plan.page_names, diagnostics);
+      CheckSettings(book, *text, plan.page_names, diagnostics, plan.anchors);
       add(kSettingsRecord, std::move(*text));  // byte for byte as written
     }
   }
@@ -85,7 +86,7 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
     if (const std::optional<Bytes> text = ReadBookFile(*book.outline, diagnostics)) {
       const std::vector<OutlineEntry> entries =
           ParseTocOutline(*text, book.outline->disk_path, diagnostics);
-      CheckOutlinePages(*book.outline, entries, plan.page_names, diagnostics);
+      CheckOutlinePages(*book.outline, entries, plan.page_names, diagnostics, plan.anchors);
       add(kTocRecord, WriteTocStream(OutlineToTocTree(entries)));
     }
   }

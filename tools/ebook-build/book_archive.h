@@ -25,6 +25,8 @@ struct PlannedRecord {
 struct BookPlan {
   BookFolder folder;
   PageNames page_names;
+  // The anchors of home and the outline; the pages add theirs as they are read.
+  AnchorChecks anchors;
   // XSE1.KUVE, XTOC.KUVE, the splash, logo and button records, then the pages sorted by name.
   std::vector<PlannedRecord> records;
 };

@@ -6,84 +6,13 @@ namespace ebook {
 
 namespace {
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsTagNameChar(char c) {
-  return IsLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == ':';
 }
 
 bool StartsWithNoCase(std::string_view text, size_t at, std::string_view lower_prefix) {
   if (text.size() < at || text.size() - at < lower_prefix.size()) return false;
   return LowerAsciiLetters(text.substr(at, lower_prefix.size())) == lower_prefix;
-}
-
-size_t FindNoCase(std::string_view text, std::string_view lower_needle, size_t from) {
-  for (size_t at = text.find('<', from); at != std::string_view::npos;
-       at = text.find('<', at + 1)) {
-    if (StartsWithNoCase(text, at, lower_needle)) return at;
-  }
-  return std::string_view::npos;
-}
-
-// Counts lines forward only, so the whole page is counted once.
-class LineCounter {
- public:
-  explicit LineCounter(std::string_view text) : text_(text) {}
-  int line_at(size_t offset) {
-    for (; counted_ < offset && counted_ < text_.size(); ++counted_) {
-      if (text_[counted_] == '\n') ++line_;
-    }
-    return line_;
-  }
-
- private:
-  std::string_view text_;
-  size_t counted_ = 0;
-  int line_ = 1;
-};
-
-// Reads the attributes of a tag from just after its name; returns the offset after its ">".
-size_t ReadAttributes(std::string_view html, size_t at, LineCounter& lines,
-                      std::vector<PageLink>& links) {
-  const size_t n = html.size();
-  while (at < n) {
-    while (at < n && (IsSpace(html[at]) || html[at] == '/')) ++at;
-    if (at >= n) break;
-    if (html[at] == '>') return at + 1;
-    const size_t name_begin = at;
-    while (at < n && !IsSpace(html[at]) && html[at] != '=' && html[at] != '>' && html[at] != '/') {
-      ++at;
-    }
-    const Bytes name = LowerAsciiLetters(html.substr(name_begin, at - name_begin));
-    size_t look = at;
-    while (look < n && IsSpace(html[look])) ++look;
-    if (look >= n || html[look] != '=') continue;  // an attribute without a value
-    at = look + 1;
-    while (at < n && IsSpace(html[at])) ++at;
-    if (at >= n) break;
-    size_t value_begin = at;
-    size_t value_end = at;
-    if (html[at] == '"' || html[at] == '\'') {
-      const size_t close = html.find(html[at], at + 1);
-      value_begin = at + 1;
-      value_end = close == std::string_view::npos ? n : close;
-      at = close == std::string_view::npos ? n : close + 1;
-    } else {
-      while (at < n && !IsSpace(html[at]) && html[at] != '>') ++at;
-      value_end = at;
-    }
-    if (name == "href" || name == "src") {
-      links.push_back(
-          {Bytes(html.substr(value_begin, value_end - value_begin)), lines.line_at(value_begin)});
-    }
-  }
-  return n;
 }
 
 // "\\" as "/", as the engine turns it in the path of a web address.
@@ -96,35 +25,6 @@ Bytes WithSlashes(std::string_view path) {
 }
 
 }  // namespace
-
-std::vector<PageLink> FindPageLinks(std::string_view html) {
-  std::vector<PageLink> links;
-  LineCounter lines(html);
-  size_t at = 0;
-  while (at < html.size()) {
-    const size_t open = html.find('<', at);
-    if (open == std::string_view::npos) break;
-    if (html.substr(open, 4) == "<!--") {
-      const size_t close = html.find("-->", open + 4);
-      at = close == std::string_view::npos ? html.size() : close + 3;
-      continue;
-    }
-    size_t name_end = open + 1;
-    while (name_end < html.size() && IsTagNameChar(html[name_end])) ++name_end;
-    if (name_end == open + 1 || !IsLetter(html[open + 1])) {
-      // A closing tag, a declaration or a lone "<" in the text.
-      at = open + 1;
-      continue;
-    }
-    const Bytes tag = LowerAsciiLetters(html.substr(open + 1, name_end - open - 1));
-    at = ReadAttributes(html, name_end, lines, links);
-    if (tag == "script" || tag == "style") {
-      const size_t close = FindNoCase(html, "</" + tag, at);
-      at = close == std::string_view::npos ? html.size() : close;
-    }
-  }
-  return links;
-}
 
 ResolvedLink ResolvePageLink(std::string_view page_record_name, std::string_view target) {
   std::string_view link = TrimBlankAndControl(target);

@@ -1,5 +1,5 @@
 #pragma once
-// The links of a book's HTML pages and the records they lead to, as the viewer would request them.
+// The records a page's links lead to, as the viewer would request them.
 
 #include <string_view>
 #include <vector>
@@ -9,13 +9,9 @@
 namespace ebook {
 
 struct PageLink {
-  Bytes target;  // the attribute's value as written
+  Bytes target;  // the address as the engine reads it: character references decoded
   int line = 0;  // 1-based line of the value
 };
-
-// Every href and src attribute (any letter case) of the page's tags, in page order. Comments and
-// the insides of script and style elements are passed over.
-std::vector<PageLink> FindPageLinks(std::string_view html);
 
 enum class LinkKind {
   kIgnored,  // needs no file of the book: a web address, a fragment, a command link, the page
@@ -30,7 +26,8 @@ struct ResolvedLink {
   std::vector<Bytes> lookup_names;  // what the viewer asks for, in order (see page_reference.h)
 };
 
-// Resolves `target` against the folder of the page `page_record_name`: the anchor and the query
+// Resolves `target` against the folder of the record `page_record_name` (a page, or where its
+// <base> leads; a name ending in "/" is a folder): the anchor and the query
 // are split off (see page_reference.h), "\" becomes "/", percent escapes are undone, "." and ".."
 // pieces are applied, and the result is upper-cased (a-z) as the viewer's lookup does.
 // "http://ebook/..." names a record from the top.

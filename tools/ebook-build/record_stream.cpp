@@ -16,6 +16,7 @@ namespace {
 struct StreamedRecord {
   Bytes raw;  // the whole record as it stands in the archive; empty when nothing is written
   Diagnostics diagnostics;
+  AnchorChecks anchors;  // the page's places and its links into pages
 };
 
 void CopyInto(const Diagnostics& from, Diagnostics& to) {
@@ -59,7 +60,7 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
         streamed.diagnostics.error(path, "cannot read the file: " + FileErrorText(error));
         return streamed;
       }
-      CheckPageLinks(page, page_content, plan.page_names, streamed.diagnostics);
+      CheckPageLinks(page, page_content, plan.page_names, streamed.diagnostics, streamed.anchors);
       content = &page_content;
     }
     if (failed.load(std::memory_order_relaxed)) return streamed;
@@ -77,8 +78,10 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
   progress.files_total = records.size();
   for (const PlannedRecord& record : records) progress.bytes_total += record.size;
 
+  AnchorChecks anchors = plan.anchors;
   const auto take = [&](size_t i, StreamedRecord& streamed) {
     CopyInto(streamed.diagnostics, diagnostics);
+    anchors.take(streamed.anchors);
     if (streamed.diagnostics.has_errors()) failed = true;
     if (!failed) {
       offsets.push_back(out->size());
@@ -95,6 +98,8 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
   // A page counts from its reading until its record is written: its content, then its record.
   const auto cost = [&records](size_t i) { return static_cast<size_t>(records[i].size); };
   RunInOrder<StreamedRecord>(records.size(), work, cost, make, take);
+  // Only now is every page's list of places known.
+  anchors.report(plan.page_names, diagnostics);
   return offsets;
 }
 

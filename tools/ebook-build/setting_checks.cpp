@@ -1,5 +1,6 @@
 #include "ebook-build/setting_checks.h"
 
+#include <map>
 #include <vector>
 
 #include "ebook-build/nearest_name.h"
@@ -57,6 +58,31 @@ std::string DidYouMean(std::string_view wanted, const std::vector<std::string_vi
   return "; did you mean " + std::string(before) + std::string(*nearest) + std::string(after) + "?";
 }
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// What to write instead of a colour given the web's way, "#RRGGBB" (or "#RGB"): the viewer reads
+// colours as numbers whose lowest byte is red. Empty for any other text.
+std::string WebColourHint(std::string_view key, std::string_view value) {
+  if (value.empty() || value.front() != '#') return "";
+  const std::string_view digits = value.substr(1);
+  for (const char c : digits) {
+    if (!IsHexDigit(c)) return "";
+  }
+  std::string rgb;
+  if (digits.size() == 3) {
+    for (const char c : digits) rgb += std::string(2, c);
+  } else if (digits.size() == 6) {
+    rgb = std::string(digits);
+  } else {
+    return "";
+  }
+  rgb = UpperAsciiLetters(rgb);
+  return std::string(key) + "=" + std::string(value) + ": colours are written $00BBGGRR; for " +
+         std::string(value) + " write $00" + rgb.substr(4, 2) + rgb.substr(2, 2) + rgb.substr(0, 2);
+}
+
 struct IntegerSetting {
   std::string_view section;
   std::string_view key;
@@ -87,6 +113,29 @@ void CheckSettingNames(const std::string& path, std::string_view text, Diagnosti
   }
 }
 
+void CheckRepeatedKeys(const std::string& path, std::string_view text, Diagnostics& diagnostics) {
+  std::map<Bytes, int> last_line_of_key;  // in the section being read
+  std::string_view section;
+  for (const SettingLineEntry& entry : ReadSettingLines(text)) {
+    if (!entry.in_section) continue;
+    if (entry.header) {
+      // A section of the same name further down is a section of its own.
+      last_line_of_key.clear();
+      section = entry.section;
+      continue;
+    }
+    const auto [it, first] = last_line_of_key.emplace(LowerAsciiLetters(entry.key), entry.line);
+    if (first) continue;
+    diagnostics.warning(path, entry.line,
+                        "'" + std::string(entry.key) + "' is given twice in [" +
+                            std::string(section) + "], on lines " + std::to_string(it->second) +
+                            " and " + std::to_string(entry.line) +
+                            "; the viewer takes the last one",
+                        "a key given twice");
+    it->second = entry.line;
+  }
+}
+
 void CheckSettingValues(const std::string& path, std::string_view text, Diagnostics& diagnostics) {
   const SettingsText settings(text);
   for (const std::string_view key : {"bgColor", "txColor"}) {
@@ -95,10 +144,17 @@ void CheckSettingValues(const std::string& path, std::string_view text, Diagnost
     try {
       ColourFromText(*value);
     } catch (const EConvertError& error) {
-      diagnostics.error(path, SettingLine(text, "cTool", key),
+      const int line = SettingLine(text, "cTool", key);
+      const std::string hint = WebColourHint(key, *value);
+      if (!hint.empty()) {
+        diagnostics.error(path, line, hint + " (the viewer would stop its start-up here)");
+        continue;
+      }
+      diagnostics.error(path, line,
                         std::string(key) + ": " + error.what() +
                             ", nor a colour name; the viewer would stop its start-up here "
-                            "(write a name such as clBlue or a number such as $00FF0000)");
+                            "(write a name such as clBlue, or a number $00BBGGRR such as "
+                            "$000000FF for red)");
     }
   }
 
