@@ -443,4 +443,35 @@ TEST_F(BuildRefusals, EveryErrorIsReportedInOneRun) {
 }
 
 }  // namespace
+// A button picture is drawn within its button and decoded down to it: one far larger than the
+// book's button size costs the reader for nothing, and is said; the size the book sets counts.
+TEST(AuthorErrors, AButtonPictureFarLargerThanItsButton) {
+  struct Case {
+    const char* name;
+    const char* tool_section;
+    bool warned;
+  };
+  for (const Case& c :
+       {Case{"the default 48 x 45 button", "", true}, Case{"a button as large as the picture",
+                                                           "[cTool]\r\nbuttonwidth=480\r\n"
+                                                           "buttonheight=450\r\n",
+                                                           false}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    testing_support::FolderFiles files = testing_support::SampleFolder();
+    files["toolbar/next.bmp"] = testing_support::MakeBmp(480, 450);
+    files["book.ini"] += c.tool_section;
+    testing_support::WriteFiles(folder / "book", files);
+    testing_support::WriteFile(folder / "viewer", testing_support::kFakeViewer);
+    const auto result = testing_support::RunBuilder(
+        {"build", folder / "book", "-o", folder / "b", "--viewer", folder / "viewer"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    const std::string warning =
+        folder / "book/toolbar/next.bmp: warning: the picture is 480 x 450 pixels but is drawn";
+    EXPECT_EQ(result.err.find(warning) != std::string::npos, c.warned) << result.err;
+    // The small pictures of the same book are never named.
+    EXPECT_EQ(result.err.find("back.bmp: warning"), std::string::npos) << result.err;
+  }
+}
+
 }  // namespace ebook

@@ -1,5 +1,6 @@
 #include "ebook-build/book_archive.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,8 @@
 #include "ebook-build/splash_seconds.h"
 #include "ebook-build/toc_outline.h"
 #include "platform/os_files.h"
+#include "settings/devo_settings.h"
+#include "settings/settings_text.h"
 #include "units/archive_format.h"
 #include "units/errors.h"
 
@@ -38,6 +41,28 @@ std::optional<Bytes> ReadBmp(const std::optional<BookFile>& file, Diagnostics& d
     return std::nullopt;
   }
   return bytes;
+}
+
+// The largest screen a logo or splash is drawn on (8K); a picture far larger only costs the reader
+// the decoding down to it.
+constexpr BitmapSize kLargestScreen{7680, 4320};
+// A widget takes sizes up to this; the viewer clamps the button sizes to it.
+constexpr int32_t kLargestWidgetExtent = 16777215;
+
+void WarnIfFarLarger(const std::optional<BookFile>& file, const Bytes& picture, BitmapSize drawn,
+                     Diagnostics& diagnostics) {
+  if (const auto warning = BmpSizeWarning(picture, drawn)) {
+    diagnostics.warning(file->disk_path, *warning);
+  }
+}
+
+BitmapSize ButtonSize(const std::optional<Bytes>& settings_text) {
+  DevoSettingsValues values;
+  if (settings_text) values = ReadDevoSettings(SettingsText(*settings_text));
+  const auto extent = [](int32_t pixels) {
+    return static_cast<uint32_t>(std::clamp(pixels, int32_t{1}, kLargestWidgetExtent));
+  };
+  return {extent(values.buttonwidth), extent(values.buttonheight)};
 }
 
 // The line of the first character that is not blank; 1 for a text of blanks only.
@@ -76,11 +101,15 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
   for (const PageFile& page : book.pages) plan.page_names.insert(page.record_name);
   if (fs::is_directory(folder)) CheckBookHasPages(book, diagnostics);
 
+  BitmapSize button_size{};
   if (book.settings) {
     if (std::optional<Bytes> text = ReadBookFile(*book.settings, diagnostics)) {
       CheckSettings(book, *text, plan.page_names, diagnostics, plan.anchors);
+      button_size = ButtonSize(text);
       add(kSettingsRecord, std::move(*text));  // byte for byte as written
     }
+  } else {
+    button_size = ButtonSize(std::nullopt);
   }
   if (book.outline) {
     if (const std::optional<Bytes> text = ReadBookFile(*book.outline, diagnostics)) {
@@ -92,6 +121,7 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
   }
 
   if (std::optional<Bytes> picture = ReadBmp(book.splash_picture, diagnostics)) {
+    WarnIfFarLarger(book.splash_picture, *picture, kLargestScreen, diagnostics);
     add(kSplashPictureRecord, std::move(*picture));
   }
   if (book.splash_seconds) {
@@ -107,10 +137,12 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
                         "there is no splash/seconds.txt, so the viewer shows no splash");
   }
   if (std::optional<Bytes> logo = ReadBmp(book.logo, diagnostics)) {
+    WarnIfFarLarger(book.logo, *logo, kLargestScreen, diagnostics);
     add(kLogoRecord, std::move(*logo));
   }
   for (size_t i = 0; i < book.buttons.size(); ++i) {
     if (std::optional<Bytes> picture = ReadBmp(book.buttons[i], diagnostics)) {
+      WarnIfFarLarger(book.buttons[i], *picture, button_size, diagnostics);
       add("B" + std::to_string(i + 1) + ".KUVE", std::move(*picture));
     }
   }
