@@ -8,7 +8,9 @@
 # the book finds that library of the root empty, as where its package is not installed. With
 # EXPECT_REFUSAL set (an extended regular expression), each run must instead end with an error
 # whose text matches it, on stderr and in the box a stand-in xmessage records, and unpack nothing.
-# With NOEXEC_CACHE=1 the reader's cache folder is a file system mounted noexec.
+# With NOEXEC_CACHE=1 the reader's cache folder is a file system mounted noexec. With
+# EXPECT_OWN_LOADER=1 the unpacked runtime's viewer and helper must have been set to run on the
+# runtime's own C library (the root's is older), with EXPECT_OWN_LOADER=0 on the root's.
 # The reader's cache is emptied before the first run only: run 1 is a first start, the others are
 # later starts. Each run's screenshot (shot-<run>.png) and stderr (stderr-<run>.txt) are copied to
 # the output folder. Exits 77 with one "SKIPPED: ..." line when not root.
@@ -188,6 +190,16 @@ for run in $(seq 1 "$runs"); do
     problem="it saved no screenshot"
   elif [ -n "${EXPECT_STDERR:-}" ] && ! grep -Eq "$EXPECT_STDERR" "$out/stderr-$run.txt"; then
     problem="its stderr has no line matching: $EXPECT_STDERR"
+  elif [ -n "${EXPECT_OWN_LOADER:-}" ]; then
+    record=$(find "$root$home/.cache/ebook" -mindepth 2 -maxdepth 2 \
+      -path '*/runtime-*/.ebook-interpreters' 2>/dev/null | head -n 1)
+    if [ "$EXPECT_OWN_LOADER" = 1 ] && [ -z "$record" ]; then
+      problem="its viewer was not set to run on the runtime's own C library"
+    elif [ "$EXPECT_OWN_LOADER" = 0 ] && [ -n "$record" ]; then
+      problem="its viewer runs on the runtime's own C library, though the root's is as new"
+    elif [ -n "$record" ]; then
+      echo "run $run: the viewer and the helper run on $(head -n 1 "$record")"
+    fi
   fi
   if [ -f "$root$shot" ]; then
     cp "$root$shot" "$out/shot-$run.png"

@@ -14,8 +14,13 @@
 #include "ebook-build/desktop_libraries.h"
 #include "ebook-build/ldd_lines.h"
 #include "ebook-build/program_output.h"
+#include "platform/file_mapping.h"
+#include "runtime/elf_versions.h"
 #include "runtime/host_libraries.h"
+#include "runtime/own_c_library.h"
 #include "runtime/parallel_tasks.h"
+#include "runtime/program_interpreter.h"
+#include "runtime/runtime_pack_error.h"
 #include "viewer/qt_paths_query.h"
 
 namespace ebook {
@@ -190,9 +195,10 @@ class RuntimeList {
   void Copy(std::string name, const fs::path& source, bool executable) {
     files_.push_back({std::move(name), RealFile(source), "", executable});
   }
-  void Make(std::string name, std::string content) {
-    files_.push_back({std::move(name), "", std::move(content), false});
+  void Make(std::string name, std::string content, bool executable = false) {
+    files_.push_back({std::move(name), "", std::move(content), executable});
   }
+  const std::vector<RuntimeFile>& files() const { return files_; }
   std::vector<RuntimeFile> Finish() && {
     std::sort(files_.begin(), files_.end(),
               [](const RuntimeFile& a, const RuntimeFile& b) { return a.name < b.name; });
@@ -252,6 +258,53 @@ std::vector<fs::path> EngineResources(const fs::path& folder) {
   return files;
 }
 
+// The C library, the compiler's run-time libraries and the font libraries the runtime's harfbuzz
+// needs at this machine's versions: carried, with what they need that is not the display's, for
+// readers' machines with an older C library only.
+constexpr const char* kOwnCLibrary[] = {"libc.so.*",          "libm.so.*",        "libdl.so.*",
+                                        "librt.so.*",         "libpthread.so.*",  "libresolv.so.*",
+                                        "libutil.so.*",       "libgcc_s.so.*",    "libstdc++.so.*",
+                                        "libfontconfig.so.*", "libfreetype.so.*", "libz.so.*"};
+
+bool Matches(const char* const (&patterns)[12], const std::string& soname) {
+  return std::any_of(std::begin(patterns), std::end(patterns),
+                     [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
+}
+
+// A program with room for the runtime's own loader's path (program_interpreter.h).
+std::string WithInterpreterSpace(const fs::path& program) {
+  const auto mapped = FileMapping::Map(RealFile(program));
+  if (!mapped) throw RuntimeGatherError("cannot read " + program.string());
+  try {
+    return ReserveInterpreterSpace(mapped->bytes());
+  } catch (const RuntimePackError& error) {
+    throw RuntimeGatherError(program.string() + ": " + error.what());
+  }
+}
+
+// What the runtime's files need from its own C library's libraries, by version: a reader's
+// machine whose libraries lack one of them runs the runtime on those.
+std::vector<VersionNeed> OwnCLibraryNeeds(const std::vector<RuntimeFile>& files,
+                                          const std::set<std::string>& own) {
+  std::set<VersionNeed> needs;
+  for (const RuntimeFile& file : files) {
+    std::shared_ptr<const FileMapping> mapped;
+    std::string_view bytes = file.content;
+    if (!file.source.empty()) {
+      mapped = FileMapping::Map(file.source);
+      if (!mapped) throw RuntimeGatherError("cannot read " + file.source);
+      bytes = mapped->bytes();
+    }
+    for (const auto& [soname, versions] : ElfVersionNeeds(bytes)) {
+      if (own.count(soname) == 0) continue;
+      // Between the C library's own parts only.
+      for (const std::string& version : versions)
+        if (version != "GLIBC_PRIVATE") needs.insert({soname, version});
+    }
+  }
+  return {needs.begin(), needs.end()};
+}
+
 // The desktop's libraries without which the book cannot open at all, for the launcher to look
 // for before it unpacks anything: those the viewer, the engine's helper and the X platform need
 // (other plugins are optional: Qt leaves one out that cannot load). The C library's own are left
@@ -304,13 +357,14 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   const QtFolders qt = AskViewerForQtFolders(viewer);
 
   RuntimeList runtime;
-  runtime.Copy("ebook", viewer, true);
+  runtime.Make("ebook", WithInterpreterSpace(viewer), true);
   runtime.Make("qt.conf", kRuntimeQtConf);
   runtime.Make("libexec/qt.conf", kRuntimeLibexecQtConf);
   runtime.Copy(std::string("libexec/") + kHelperProcess, launcher, true);
   const fs::path helper =
       RequiredFile(fs::path(qt.libexec) / kHelperProcess, "the web engine's helper process");
-  runtime.Copy(std::string("libexec/") + kHelperProcess + ".bin", helper, true);
+  runtime.Make(std::string("libexec/") + kHelperProcess + ".bin", WithInterpreterSpace(helper),
+               true);
   for (const fs::path& resource : EngineResources(fs::path(qt.data) / "resources")) {
     runtime.Copy("resources/" + resource.filename().string(), resource, false);
   }
@@ -399,6 +453,40 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   for (const std::string& soname : CarriedLibraries(needed, needs)) {
     runtime.Copy("lib/" + soname, libraries.files().at(soname), false);
   }
+
+  // The own C library's folder: its roots among what the runtime needs, and what they need
+  // that is no display library; the loader the viewer names, by its file name.
+  std::map<std::string, std::string> desktop_paths;
+  for (const std::vector<NeededLibrary>& list : desktop_needs)
+    for (const NeededLibrary& library : list)
+      if (library.kind == NeededLibrary::Kind::kLibrary)
+        desktop_paths.emplace(library.name, library.path);
+  std::set<std::string> own;
+  for (const std::string& soname : needed) {
+    if (!Matches(kOwnCLibrary, soname)) continue;
+    own.insert(soname);
+    const auto found = needs.find(soname);
+    if (found == needs.end()) continue;
+    for (const std::string& dependency : found->second)
+      if (!IsDesktopLibrary(dependency) || Matches(kOwnCLibrary, dependency))
+        own.insert(dependency);
+  }
+  for (const std::string& soname : own) {
+    const auto carried = libraries.files().find(soname);
+    const auto desktop = desktop_paths.find(soname);
+    const std::string path = carried != libraries.files().end() ? carried->second
+                             : desktop != desktop_paths.end()   ? desktop->second
+                                                                : std::string();
+    if (path.empty()) throw RuntimeGatherError("cannot find the file of " + soname);
+    runtime.Copy(std::string(kOwnCLibraryFolder) + "/" + soname, path, false);
+  }
+  for (const NeededLibrary& library : program_needs[0]) {
+    if (library.kind != NeededLibrary::Kind::kInterpreter) continue;
+    const std::string loader = fs::path(library.name).filename().string();
+    runtime.Copy(std::string(kOwnCLibraryFolder) + "/" + loader, library.path, true);
+    own.insert(loader);
+  }
+  runtime.Make(kCLibraryNeedsFile, VersionNeedsText(OwnCLibraryNeeds(runtime.files(), own)));
   return std::move(runtime).Finish();
 }
 
