@@ -266,6 +266,11 @@ constexpr const char* kOwnCLibrary[] = {"libc.so.*",          "libm.so.*",      
                                         "libutil.so.*",       "libgcc_s.so.*",    "libstdc++.so.*",
                                         "libfontconfig.so.*", "libfreetype.so.*", "libz.so.*"};
 
+constexpr const char* kCLibraryParts[] = {
+    "libm.so.6",   "libmvec.so.1",      "libpthread.so.0", "libdl.so.2",
+    "librt.so.1",  "libresolv.so.2",    "libutil.so.1",    "libanl.so.1",
+    "libnsl.so.1", "libnss_files.so.2", "libnss_dns.so.2", "libBrokenLocale.so.1"};
+
 bool Matches(const char* const (&patterns)[12], const std::string& soname) {
   return std::any_of(std::begin(patterns), std::end(patterns),
                      [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
@@ -470,6 +475,17 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
     for (const std::string& dependency : found->second)
       if (!IsDesktopLibrary(dependency) || Matches(kOwnCLibrary, dependency))
         own.insert(dependency);
+  }
+  // The C library's other parts, whether the runtime needs them or not: the desktop's own
+  // libraries (its GL driver, libxcb) ask for them, and must not take the desktop's older ones.
+  if (const auto libc = libraries.files().find("libc.so.6"); libc != libraries.files().end()) {
+    const fs::path folder = fs::path(libc->second).parent_path();
+    for (const char* part : kCLibraryParts) {
+      if (IsFile(folder / part)) {
+        own.insert(part);
+        desktop_paths.emplace(part, (folder / part).string());
+      }
+    }
   }
   for (const std::string& soname : own) {
     const auto carried = libraries.files().find(soname);
