@@ -23,6 +23,7 @@
 #include "runtime/damaged_book.h"
 #include "runtime/elf_section.h"
 #include "runtime/host_libraries.h"
+#include "runtime/newer_desktop_libraries.h"
 #include "runtime/own_c_library.h"
 #include "runtime/reader_environment.h"
 #include "runtime/runtime_cache.h"
@@ -56,11 +57,33 @@ ebook::ProgramLoader ChooseLoader(const ebook::RuntimePack& pack, uint16_t machi
   return {*own, {ebook::kRuntimeViewerName, kEngineHelperProgram}};
 }
 
+// The desktop's newer copies of the libraries its drivers share with the runtime, loaded first;
+// the reader's own preloads stay in front of them.
+std::string PreloadedLibraries(const std::string& runtime, uint16_t machine, const char* reader) {
+  std::string text;
+  std::string preload = reader != nullptr ? reader : "";
+  if (!ebook::ReadWholeFile(runtime + "/" + ebook::kDriverLibrariesFile, text)) return preload;
+  for (const std::string& file : ebook::NewerDesktopLibraries(ebook::ParseLibraryVersions(text),
+                                                              runtime + "/lib", "", machine))
+    preload += (preload.empty() ? "" : ":") + file;
+  return preload;
+}
+
+uint16_t OwnMachine() {
+  char header[20] = {};
+  const int file = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  const bool read = file >= 0 && ::read(file, header, sizeof header) == sizeof header;
+  if (file >= 0) ::close(file);
+  return read ? ebook::ElfMachine(std::string_view(header, sizeof header)) : 0;
+}
+
 // In the runtime's libexec/: the engine starts this for each of its processes.
 int RunEngineHelper(const std::string& own_path, char** argv) {
   const std::string libexec = FolderOf(own_path);
   const std::string runtime = FolderOf(libexec);
   ::setenv("LD_LIBRARY_PATH", RuntimeLibraryPath(runtime).c_str(), 1);
+  const std::string preload = PreloadedLibraries(runtime, OwnMachine(), std::getenv("LD_PRELOAD"));
+  if (!preload.empty()) ::setenv("LD_PRELOAD", preload.c_str(), 1);
   ::setenv("QT_PLUGIN_PATH", (runtime + "/plugins").c_str(), 1);
   const std::string helper = libexec + "/" + kEngineHelperName + ".bin";
   ::execv(helper.c_str(), argv);
@@ -140,6 +163,9 @@ int RunBook(const std::string& own_path, char** argv) {
                                    std::strerror(errno) + ").");
   ebook::HandBookToViewer(book);
   ebook::ReplaceForViewer("LD_LIBRARY_PATH", RuntimeLibraryPath(runtime.folder).c_str());
+  const std::string preload =
+      PreloadedLibraries(runtime.folder, machine, std::getenv("LD_PRELOAD"));
+  ebook::ReplaceForViewer("LD_PRELOAD", preload.empty() ? nullptr : preload.c_str());
   ebook::ReplaceForViewer("QT_PLUGIN_PATH", nullptr);
   ebook::ReplaceForViewer("QT_QPA_PLATFORM_PLUGIN_PATH", nullptr);
   ChoosePlatform();

@@ -1,5 +1,6 @@
 #include "runtime/elf_versions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -10,6 +11,8 @@ namespace {
 
 constexpr uint32_t kVersionDefinitions = 0x6ffffffd;  // SHT_GNU_verdef
 constexpr uint32_t kVersionNeeds = 0x6ffffffe;        // SHT_GNU_verneed
+constexpr uint32_t kDynamic = 6;                      // SHT_DYNAMIC
+constexpr uint64_t kNeeded = 1;                       // DT_NEEDED
 constexpr size_t kSectionHeaderBytes = 64;
 // A C library defines a few dozen versions; the bound only stops a loop in a damaged file.
 constexpr uint32_t kMaxRecords = 4096;
@@ -67,7 +70,11 @@ std::optional<VersionSection> FindVersionSection(std::string_view file, uint32_t
     if (!records || records->link >= *count) return std::nullopt;
     const auto strings = SectionAt(file, *table, records->link);
     if (!strings) return std::nullopt;
-    return VersionSection{records->bytes, strings->bytes, std::min(records->info, kMaxRecords)};
+    const uint32_t records_count =
+        type == kDynamic
+            ? static_cast<uint32_t>(std::min<uint64_t>(records->bytes.size() / 16, kMaxRecords))
+            : std::min(records->info, kMaxRecords);
+    return VersionSection{records->bytes, strings->bytes, records_count};
   }
   return std::nullopt;
 }
@@ -130,6 +137,23 @@ std::map<std::string, std::vector<std::string>> ElfVersionNeeds(std::string_view
     at += *next;
   }
   return needs;
+}
+
+std::vector<std::string> ElfNeededLibraries(std::string_view file) {
+  const auto section = FindVersionSection(file, kDynamic);
+  if (!section) return {};
+  std::vector<std::string> needed;
+  for (uint32_t i = 0; i < section->count; ++i) {
+    const auto tag = Read(section->records, uint64_t{i} * 16, 8);
+    const auto value = Read(section->records, uint64_t{i} * 16 + 8, 8);
+    if (!tag || !value) return {};
+    if (*tag == 0) break;  // DT_NULL
+    if (*tag != kNeeded) continue;
+    const auto name = StringAt(section->strings, *value);
+    if (!name) return {};
+    needed.push_back(*name);
+  }
+  return needed;
 }
 
 }  // namespace ebook

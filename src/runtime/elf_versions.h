@@ -17,4 +17,7 @@ std::vector<std::string> ElfVersionDefinitions(std::string_view file);
 // soname -> the version names the file needs from that library.
 std::map<std::string, std::vector<std::string>> ElfVersionNeeds(std::string_view file);
 
+// The sonames the file names as needed (DT_NEEDED), in file order.
+std::vector<std::string> ElfNeededLibraries(std::string_view file);
+
 }  // namespace ebook

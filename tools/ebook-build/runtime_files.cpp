@@ -17,6 +17,7 @@
 #include "platform/file_mapping.h"
 #include "runtime/elf_versions.h"
 #include "runtime/host_libraries.h"
+#include "runtime/newer_desktop_libraries.h"
 #include "runtime/own_c_library.h"
 #include "runtime/parallel_tasks.h"
 #include "runtime/program_interpreter.h"
@@ -276,6 +277,11 @@ bool Matches(const char* const (&patterns)[12], const std::string& soname) {
                      [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
 }
 
+// Libraries the runtime carries that desktops' graphics drivers load too: where the desktop has
+// a newer one, the launcher takes the desktop's (newer_desktop_libraries.h).
+constexpr const char* kDriverLibraries[] = {"libzstd.so.*", "libxml2.so.*", "libffi.so.*",
+                                            "libglib-2.0.so.*", "liblzma.so.*"};
+
 // A program with room for the runtime's own loader's path (program_interpreter.h).
 std::string WithInterpreterSpace(const fs::path& program) {
   const auto mapped = FileMapping::Map(RealFile(program));
@@ -455,9 +461,17 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   }
   std::set<std::string> needed;
   for (const auto& entry : libraries.files()) needed.insert(entry.first);
+  std::vector<LibraryVersion> driver_libraries;
   for (const std::string& soname : CarriedLibraries(needed, needs)) {
     runtime.Copy("lib/" + soname, libraries.files().at(soname), false);
+    const bool shared =
+        std::any_of(std::begin(kDriverLibraries), std::end(kDriverLibraries),
+                    [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
+    const std::string version =
+        VersionOfFileName(fs::path(RealFile(libraries.files().at(soname))).filename().string());
+    if (shared && !version.empty()) driver_libraries.push_back({soname, version});
   }
+  runtime.Make(kDriverLibrariesFile, LibraryVersionsText(driver_libraries));
 
   // The own C library's folder: its roots among what the runtime needs, and what they need
   // that is no display library; the loader the viewer names, by its file name.
