@@ -159,7 +159,9 @@ reader-root-older-c-library)
   # engine's helper run on the runtime's own, and the page shows, styled.
   book=$2 root=$3 work=$4
   rm -rf "$work"
-  EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=1 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=1 \
+    EXPECT_RUNTIME_COPIES="libc.so.6 libstdc++.so.6 libfreetype.so.6" \
+    "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 reader-root-without-gl)
   # No Mesa DRI driver for the book: no OpenGL context can be made, and the page shows all the

@@ -13,7 +13,7 @@
 # runtime's own C library (the root's is older), with EXPECT_OWN_LOADER=0 on the root's. With
 # EXPECT_DESKTOP_COPIES set (sonames), the viewer and the engine's helpers must have mapped the
 # root's files of those libraries, none of the runtime's copies (read from /proc/<pid>/maps while
-# they run).
+# they run); with EXPECT_RUNTIME_COPIES, the runtime's copies and none of the root's.
 # The reader's cache is emptied before the first run only: run 1 is a first start, the others are
 # later starts. Each run's screenshot (shot-<run>.png) and stderr (stderr-<run>.txt) are copied to
 # the output folder. Exits 77 with one "SKIPPED: ..." line when not root.
@@ -143,7 +143,7 @@ for run in $(seq 1 "$runs"); do
   fi
   shot=$home/shot-$run.png
   sampler=
-  if [ -n "${EXPECT_DESKTOP_COPIES:-}" ]; then
+  if [ -n "${EXPECT_DESKTOP_COPIES:-}${EXPECT_RUNTIME_COPIES:-}" ]; then
     rm -f "$out"/maps-"$run"-*
     # The viewer's process is "ebook", the helpers' "QtWebEngineProc".
     # This run's processes only: those of its own PID namespace, seen through its /proc.
@@ -233,23 +233,33 @@ for run in $(seq 1 "$runs"); do
       echo "run $run: the viewer and the helper run on $(head -n 1 "$record")"
     fi
   fi
-  if [ -z "$problem" ] && [ -n "${EXPECT_DESKTOP_COPIES:-}" ]; then
+  # Whose copies of the libraries named in $2 the viewer and the helpers mapped: "desktop" or
+  # "runtime" (a file below the reader's cache).
+  check_copies() {
+    local want=$1 names=$2 kind maps soname mapped
     for kind in ebook QtWebEngineProc; do
       maps=$(ls "$out"/maps-"$run"-"$kind"-*.txt 2>/dev/null || true)
+      [ -n "$maps" ] || { problem="no maps of a process $kind were read"; return; }
       rm -f "$out"/maps-"$run"-*.new
-      [ -n "$maps" ] || { problem="no maps of a process $kind were read"; break; }
-      for soname in $EXPECT_DESKTOP_COPIES; do
+      for soname in $names; do
         mapped=$(cat $maps | awk '{print $6}' | grep "/${soname%%.so*}\.so" | sort -u || true)
         if [ -z "$mapped" ]; then
           problem="$kind did not load $soname"
-        elif grep -q "/.cache/ebook/" <<<"$mapped"; then
+        elif [ "$want" = desktop ] && grep -q "/.cache/ebook/" <<<"$mapped"; then
           problem="$kind loaded the runtime's $soname: $(tr '\n' ' ' <<<"$mapped")"
+        elif [ "$want" = runtime ] && grep -qv "/.cache/ebook/" <<<"$mapped"; then
+          problem="$kind loaded the root's $soname: $(tr '\n' ' ' <<<"$mapped")"
         fi
+        [ -z "$problem" ] || return
+        echo "run $run: $kind loaded $(tr '\n' ' ' <<<"$mapped")"
       done
-      [ -z "$problem" ] || break
-      echo "run $run: $kind loaded the root's $(cat $maps | awk '{print $6}' |
-        grep -E "/($(sed 's/ /|/g; s/\.so[^|]*//g' <<<"$EXPECT_DESKTOP_COPIES"))\.so" | sort -u | tr '\n' ' ')"
     done
+  }
+  if [ -z "$problem" ] && [ -n "${EXPECT_DESKTOP_COPIES:-}" ]; then
+    check_copies desktop "$EXPECT_DESKTOP_COPIES"
+  fi
+  if [ -z "$problem" ] && [ -n "${EXPECT_RUNTIME_COPIES:-}" ]; then
+    check_copies runtime "$EXPECT_RUNTIME_COPIES"
   fi
   if [ -f "$root$shot" ]; then
     cp "$root$shot" "$out/shot-$run.png"
