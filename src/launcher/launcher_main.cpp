@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "runtime/damaged_book.h"
 #include "runtime/elf_section.h"
 #include "runtime/host_libraries.h"
+#include "runtime/newer_desktop_libraries.h"
+#include "runtime/own_c_library.h"
 #include "runtime/reader_environment.h"
 #include "runtime/runtime_cache.h"
 #include "runtime/runtime_pack.h"
@@ -28,17 +32,58 @@
 namespace {
 
 constexpr char kEngineHelperName[] = "QtWebEngineProcess";
+constexpr char kEngineHelperProgram[] = "libexec/QtWebEngineProcess.bin";
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// The runtime's own C library comes first where its programs run on its loader: libraries that
+// the desktop's GL loader opens by name are looked for there, not through the programs' own
+// paths, and must not take the desktop's older parts of the C library.
+std::string RuntimeLibraryPath(const std::string& runtime) {
+  std::string path = runtime + "/lib";
+  if (ebook::RunsOnOwnLoader(runtime))
+    path = runtime + "/" + ebook::kOwnCLibraryFolder + ":" + path;
+  return path;
+}
+
+// On a desktop whose C library lacks a version the runtime needs, the viewer and the helper run
+// on the runtime's own loader and C library; elsewhere on the desktop's, as built.
+ebook::ProgramLoader ChooseLoader(const ebook::RuntimePack& pack, uint16_t machine) {
+  const std::optional<std::string> own = ebook::OwnLoaderOf(pack);
+  if (!own || ebook::HostLibrariesHave(ebook::CLibraryNeedsOf(pack), "", machine)) return {};
+  return {*own, {ebook::kRuntimeViewerName, kEngineHelperProgram}};
+}
+
+// The desktop's newer copies of the libraries its drivers share with the runtime, loaded first;
+// the reader's own preloads stay in front of them.
+std::string PreloadedLibraries(const std::string& runtime, uint16_t machine, const char* reader) {
+  std::string text;
+  std::string preload = reader != nullptr ? reader : "";
+  if (!ebook::ReadWholeFile(runtime + "/" + ebook::kDriverLibrariesFile, text)) return preload;
+  for (const std::string& file : ebook::NewerDesktopLibraries(ebook::ParseLibraryVersions(text),
+                                                              runtime + "/lib", "", machine))
+    preload += (preload.empty() ? "" : ":") + file;
+  return preload;
+}
+
+uint16_t OwnMachine() {
+  char header[20] = {};
+  const int file = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  const bool read = file >= 0 && ::read(file, header, sizeof header) == sizeof header;
+  if (file >= 0) ::close(file);
+  return read ? ebook::ElfMachine(std::string_view(header, sizeof header)) : 0;
+}
+
 // In the runtime's libexec/: the engine starts this for each of its processes.
 int RunEngineHelper(const std::string& own_path, char** argv) {
   const std::string libexec = FolderOf(own_path);
   const std::string runtime = FolderOf(libexec);
-  ::setenv("LD_LIBRARY_PATH", (runtime + "/lib").c_str(), 1);
+  ::setenv("LD_LIBRARY_PATH", RuntimeLibraryPath(runtime).c_str(), 1);
+  const std::string preload = PreloadedLibraries(runtime, OwnMachine(), std::getenv("LD_PRELOAD"));
+  if (!preload.empty()) ::setenv("LD_PRELOAD", preload.c_str(), 1);
   ::setenv("QT_PLUGIN_PATH", (runtime + "/plugins").c_str(), 1);
   const std::string helper = libexec + "/" + kEngineHelperName + ".bin";
   ::execv(helper.c_str(), argv);
@@ -92,17 +137,22 @@ int RunBook(const std::string& own_path, char** argv) {
   if (const auto missing = ebook::MissingDisplayText(
           std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM")))
     throw ebook::DesktopLacksError(*missing);
+  const uint16_t machine = ebook::ElfMachine(own->bytes());
   const std::vector<std::string> missing =
-      ebook::MissingLibraries(ebook::HostLibrariesOf(pack), "", ebook::ElfMachine(own->bytes()));
+      ebook::MissingLibraries(ebook::HostLibrariesOf(pack), "", machine);
   if (!missing.empty()) throw ebook::DesktopLacksError(ebook::MissingLibrariesText(missing));
+  const ebook::ProgramLoader loader = ChooseLoader(pack, machine);
   const std::string cache = ebook::RuntimeCacheFolder();
   ebook::FirstStartProgress progress;
-  const ebook::RuntimeReady runtime = ebook::EnsureRuntime(pack, cache, [&] {
-    progress.Show(book_name, "Preparing " + book_name +
-                                 " for its first start: unpacking its viewer (" +
-                                 std::to_string(ebook::RuntimeBytes(pack.manifest) >> 20) +
-                                 " MB) into " + cache + ". Later starts take a moment only.");
-  });
+  const ebook::RuntimeReady runtime = ebook::EnsureRuntime(
+      pack, cache,
+      [&] {
+        progress.Show(book_name, "Preparing " + book_name +
+                                     " for its first start: unpacking its viewer (" +
+                                     std::to_string(ebook::RuntimeBytes(pack.manifest) >> 20) +
+                                     " MB) into " + cache + ". Later starts take a moment only.");
+      },
+      loader);
   progress.Close();
 
   // The book itself, not its name: the viewer reads the file this process runs even when it has
@@ -112,7 +162,10 @@ int RunBook(const std::string& own_path, char** argv) {
     throw ebook::RuntimeCacheError(std::string("The book cannot read its own file (") +
                                    std::strerror(errno) + ").");
   ebook::HandBookToViewer(book);
-  ebook::ReplaceForViewer("LD_LIBRARY_PATH", (runtime.folder + "/lib").c_str());
+  ebook::ReplaceForViewer("LD_LIBRARY_PATH", RuntimeLibraryPath(runtime.folder).c_str());
+  const std::string preload =
+      PreloadedLibraries(runtime.folder, machine, std::getenv("LD_PRELOAD"));
+  ebook::ReplaceForViewer("LD_PRELOAD", preload.empty() ? nullptr : preload.c_str());
   ebook::ReplaceForViewer("QT_PLUGIN_PATH", nullptr);
   ebook::ReplaceForViewer("QT_QPA_PLATFORM_PLUGIN_PATH", nullptr);
   ChoosePlatform();

@@ -166,11 +166,11 @@ bool IsSet(const char* value) {
 
 }  // namespace
 
-std::vector<std::string> HostLibrariesOf(const RuntimePack& pack) {
+std::optional<std::string> RuntimeTextFile(const RuntimePack& pack, std::string_view name) {
   for (size_t i = 0; i < pack.manifest.files.size(); ++i) {
     const RuntimeEntry& file = pack.manifest.files[i];
-    if (file.name != kHostLibrariesFile) continue;
-    if (file.size > kMaxListBytes) return {};
+    if (file.name != name) continue;
+    if (file.size > kMaxListBytes) return std::nullopt;
     std::string text;
     for (size_t c = 0; c < file.chunks.size(); ++c) {
       const RuntimeChunk& chunk = file.chunks[c];
@@ -181,17 +181,23 @@ std::vector<std::string> HostLibrariesOf(const RuntimePack& pack) {
                                "that file does not unpack to the bytes its SHA-256 names");
       text.append(raw.get(), chunk.raw_size);
     }
-    std::vector<std::string> sonames;
-    for (size_t start = 0; start < text.size();) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(start, end - start);
-      if (IsSoname(line)) sonames.push_back(line);
-      start = end + 1;
-    }
-    return sonames;
+    return text;
   }
-  return {};
+  return std::nullopt;
+}
+
+std::vector<std::string> HostLibrariesOf(const RuntimePack& pack) {
+  const std::optional<std::string> text = RuntimeTextFile(pack, kHostLibrariesFile);
+  if (!text) return {};
+  std::vector<std::string> sonames;
+  for (size_t start = 0; start < text->size();) {
+    size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    const std::string line = text->substr(start, end - start);
+    if (IsSoname(line)) sonames.push_back(line);
+    start = end + 1;
+  }
+  return sonames;
 }
 
 uint16_t ElfMachine(std::string_view header) {
@@ -205,6 +211,19 @@ uint16_t ElfMachine(std::string_view header) {
   };
   return little ? static_cast<uint16_t>(byte(18) | (byte(19) << 8))
                 : static_cast<uint16_t>((byte(18) << 8) | byte(19));
+}
+
+std::optional<std::string> FindLibrary(const std::string& soname, const std::string& root,
+                                       uint16_t machine) {
+  for (const char* folder : kLibraryFolders) {
+    const std::string path = root + folder + "/" + soname;
+    if (IsLibraryOf(path, machine)) return path;
+  }
+  const std::multimap<std::string, std::string> cached = LoaderCachePaths(root);
+  const auto [first, last] = cached.equal_range(soname);
+  for (auto it = first; it != last; ++it)
+    if (IsLibraryOf(root + it->second, machine)) return root + it->second;
+  return std::nullopt;
 }
 
 std::vector<std::string> MissingLibraries(const std::vector<std::string>& sonames,

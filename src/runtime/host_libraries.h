@@ -28,6 +28,16 @@ class DesktopLacksError : public std::runtime_error {
 // DamagedBookError when that file does not unpack to its hash.
 std::vector<std::string> HostLibrariesOf(const RuntimePack& pack);
 
+// The text of the small file `name` of `pack`, read before anything is unpacked; nullopt when the
+// pack has no such file or it is too large for a list. Throws DamagedBookError when it does not
+// unpack to its hash.
+std::optional<std::string> RuntimeTextFile(const RuntimePack& pack, std::string_view name);
+
+// Where the loader would find `soname` for a program of `machine` (see MissingLibraries), with
+// `root` before it; nullopt when nowhere.
+std::optional<std::string> FindLibrary(const std::string& soname, const std::string& root,
+                                       uint16_t machine);
+
 // Of `sonames`, those the loader would not find for a program of `machine` (an ELF e_machine):
 // a library of that machine in neither the loader's usual folders nor the files its cache
 // (/etc/ld.so.cache) names. `root` is put before every path ("" on the reader's machine). With

@@ -8,7 +8,7 @@ namespace ebook {
 
 namespace {
 
-constexpr const char* kReplaced[] = {"LD_LIBRARY_PATH", "QT_PLUGIN_PATH",
+constexpr const char* kReplaced[] = {"LD_LIBRARY_PATH", "LD_PRELOAD", "QT_PLUGIN_PATH",
                                      "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORM"};
 
 std::string RecordName(const char* name) {

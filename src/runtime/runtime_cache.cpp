@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "runtime/cache_folder_checks.h"
 #include "runtime/damaged_book.h"
 #include "runtime/parallel_tasks.h"
+#include "runtime/program_interpreter.h"
 #include "runtime/sha256.h"
 #include "runtime/xz_chunk.h"
 
@@ -34,6 +36,9 @@ namespace {
 // another ctime, which no one but the kernel sets.
 constexpr char kStampsFile[] = ".ebook-stamps";
 constexpr char kStampsNew[] = ".ebook-stamps.new";
+// The loader the programs were set to run on, and each program's field as it was built:
+//   <loader's path>\n then <program>\t<offset>\t<size>\t<interpreter as built>\n for each.
+constexpr char kInterpretersFile[] = ".ebook-interpreters";
 constexpr uint64_t kMaxMetadataBytes = uint64_t{64} << 20;
 // A runtime no start has used for this long (another viewer's or Qt's version, most likely) goes
 // when the next runtime is unpacked, unless a program of it still runs.
@@ -82,6 +87,65 @@ mode_t FileMode(const RuntimeEntry& file) {
   return file.executable ? 0755 : 0644;
 }
 
+// A program's interpreter field as the pack holds it, before it was set to the runtime's loader.
+struct BuiltInterpreter {
+  std::string program;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  std::string path;
+};
+
+struct InterpreterRecord {
+  std::string loader;  // empty: no program was changed
+  std::vector<BuiltInterpreter> programs;
+};
+
+std::string LoaderPath(const std::string& folder, const ProgramLoader& loader) {
+  return loader.loader.empty() ? std::string() : folder + "/" + loader.loader;
+}
+
+std::string RecordText(const InterpreterRecord& record) {
+  std::string text = record.loader + '\n';
+  for (const BuiltInterpreter& program : record.programs)
+    text += program.program + '\t' + std::to_string(program.offset) + '\t' +
+            std::to_string(program.size) + '\t' + program.path + '\n';
+  return text;
+}
+
+std::optional<uint64_t> Number(const std::string& text) {
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoull(text);
+}
+
+std::optional<InterpreterRecord> ParseRecord(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) return std::nullopt;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.empty() || lines[0].empty()) return std::nullopt;
+  InterpreterRecord record{lines[0], {}};
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+      const size_t tab = lines[i].find('\t', start);
+      fields.push_back(lines[i].substr(start, tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    if (fields.size() != 4) return std::nullopt;
+    const auto offset = Number(fields[1]);
+    const auto size = Number(fields[2]);
+    if (!offset || !size || *size > kInterpreterSpace || fields[3].size() >= *size)
+      return std::nullopt;
+    record.programs.push_back({fields[0], *offset, *size, fields[3]});
+  }
+  return record;
+}
+
 // The folders the pack's files need, "lib" and "lib/nss" for "lib/nss/x.so".
 std::set<std::string> FoldersOf(const RuntimeManifest& manifest) {
   std::set<std::string> folders;
@@ -117,30 +181,69 @@ bool HoldsOnlyThePack(int fd, const std::string& prefix, const std::set<std::str
       }
     } else if (files.count(path) != 0) {
       ++files_seen;
-    } else if (!(prefix.empty() && (name == kRuntimeManifestFile || name == kStampsFile))) {
+    } else if (!(prefix.empty() && (name == kRuntimeManifestFile || name == kStampsFile ||
+                                    name == kInterpretersFile))) {
       return false;
     }
   }
   return true;
 }
 
-// Whether the file's bytes are the ones the pack's hashes name.
-bool MatchesHashes(int folder_fd, const RuntimeEntry& file) {
+// Whether the file's bytes are the ones the pack's hashes name; a changed interpreter field
+// (`built`, when not null) must name `loader_path` and counts as it was built.
+bool MatchesHashes(int folder_fd, const RuntimeEntry& file, const BuiltInterpreter* built,
+                   const std::string& loader_path) {
   FileDescriptor input(::openat(folder_fd, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (input.get() < 0) return false;
+  const std::string built_bytes = built ? InterpreterBytes(built->path, built->size) : "";
+  if (built) {
+    std::string field(static_cast<size_t>(built->size), '\0');
+    if (built->offset > file.size || file.size - built->offset < built->size ||
+        !ReadAt(input.get(), field.data(), field.size(), built->offset) ||
+        field != InterpreterBytes(loader_path, built->size))
+      return false;
+  }
   std::string buffer;
   uint64_t offset = 0;
   for (const RuntimeChunk& chunk : file.chunks) {
     buffer.resize(chunk.raw_size);
-    if (!ReadAt(input.get(), buffer.data(), buffer.size(), offset) ||
-        Sha256Hex(buffer) != chunk.sha256)
-      return false;
+    if (!ReadAt(input.get(), buffer.data(), buffer.size(), offset)) return false;
+    if (built) {
+      const uint64_t first = std::max(offset, built->offset);
+      const uint64_t last = std::min(offset + chunk.raw_size, built->offset + built->size);
+      if (first < last)
+        buffer.replace(first - offset, last - first, built_bytes, first - built->offset,
+                       last - first);
+    }
+    if (Sha256Hex(buffer) != chunk.sha256) return false;
     offset += chunk.raw_size;
   }
   return true;
 }
 
-RuntimeState CheckFolderAt(int cache_fd, const std::string& name, const RuntimePack& pack) {
+// The folder's record of changed interpreters, when it agrees with `loader_path` (empty: none
+// changed) and `loader`'s programs.
+std::optional<InterpreterRecord> ReadInterpreterRecord(int folder_fd,
+                                                       const std::string& loader_path,
+                                                       const ProgramLoader& loader) {
+  std::string text;
+  if (!ReadOwnFile(folder_fd, kInterpretersFile, text)) {
+    struct stat info {};
+    const bool absent =
+        ::fstatat(folder_fd, kInterpretersFile, &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    if (absent && loader_path.empty()) return InterpreterRecord{};
+    return std::nullopt;
+  }
+  std::optional<InterpreterRecord> record = ParseRecord(text);
+  if (!record || record->loader != loader_path || record->programs.size() != loader.programs.size())
+    return std::nullopt;
+  for (size_t i = 0; i < loader.programs.size(); ++i)
+    if (record->programs[i].program != loader.programs[i]) return std::nullopt;
+  return record;
+}
+
+RuntimeState CheckFolderAt(int cache_fd, const std::string& name, const RuntimePack& pack,
+                           const std::string& loader_path, const ProgramLoader& loader) {
   struct stat info {};
   if (::fstatat(cache_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? RuntimeState::kMissing : RuntimeState::kUnusable;
@@ -164,6 +267,15 @@ RuntimeState CheckFolderAt(int cache_fd, const std::string& name, const RuntimeP
   if (!HoldsOnlyThePack(folder.get(), "", file_names, FoldersOf(files), files_seen) ||
       files_seen != files.files.size())
     return RuntimeState::kUnusable;
+
+  const std::optional<InterpreterRecord> record =
+      ReadInterpreterRecord(folder.get(), loader_path, loader);
+  if (!record) return RuntimeState::kUnusable;
+  const auto built_of = [&record](const std::string& file) -> const BuiltInterpreter* {
+    for (const BuiltInterpreter& program : record->programs)
+      if (program.program == file) return &program;
+    return nullptr;
+  };
 
   std::string stamps_text;
   std::vector<std::string> stamps;
@@ -195,7 +307,8 @@ RuntimeState CheckFolderAt(int cache_fd, const std::string& name, const RuntimeP
   if (to_hash.empty()) return RuntimeState::kReady;
 
   if (!RunTasks(to_hash.size(), [&](size_t task) {
-        return MatchesHashes(folder.get(), files.files[to_hash[task]]);
+        const RuntimeEntry& file = files.files[to_hash[task]];
+        return MatchesHashes(folder.get(), file, built_of(file.name), loader_path);
       }))
     return RuntimeState::kUnusable;
   // Every byte checked: the record of how the files stand now saves the next start the work.
@@ -389,6 +502,44 @@ bool UnpackInto(int fd, const RuntimePack& pack, UnpackFailure& failure) {
   });
 }
 
+// Sets each program's interpreter field to `loader_path` and records how it was built.
+bool SetInterpreters(int fd, const RuntimePack& pack, const std::string& loader_path,
+                     const ProgramLoader& loader, UnpackFailure& failure) {
+  if (loader_path.empty()) return true;
+  InterpreterRecord record{loader_path, {}};
+  for (const std::string& program : loader.programs) {
+    const auto entry = std::find_if(pack.manifest.files.begin(), pack.manifest.files.end(),
+                                    [&](const RuntimeEntry& file) { return file.name == program; });
+    FileDescriptor file(::openat(fd, program.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (entry == pack.manifest.files.end() || file.get() < 0) {
+      failure.set("cannot open " + program + " to name its loader", errno);
+      return false;
+    }
+    std::string bytes(static_cast<size_t>(entry->size), '\0');
+    if (!ReadAt(file.get(), bytes.data(), bytes.size(), 0)) {
+      failure.set("cannot read back " + program, errno);
+      return false;
+    }
+    const auto field = FindInterpreter(bytes);
+    if (!field || field->size <= loader_path.size()) {
+      failure.set(program + " has no room to name the loader " + loader_path, 0);
+      return false;
+    }
+    if (const int error =
+            WriteAt(file.get(), InterpreterBytes(loader_path, field->size), field->offset);
+        error != 0 || ::fdatasync(file.get()) != 0) {
+      failure.set("cannot write " + program, error != 0 ? error : errno);
+      return false;
+    }
+    record.programs.push_back({program, field->offset, field->size, field->path});
+  }
+  if (const int error = WriteNewFile(fd, kInterpretersFile, RecordText(record), 0600); error != 0) {
+    failure.set(std::string("cannot write ") + kInterpretersFile, error);
+    return false;
+  }
+  return true;
+}
+
 bool WriteRecords(int fd, const RuntimePack& pack, UnpackFailure& failure) {
   std::string stamps;
   for (const RuntimeEntry& file : pack.manifest.files) {
@@ -469,24 +620,32 @@ std::string RuntimeCacheFolder() {
   return cache + "/ebook";
 }
 
+bool RunsOnOwnLoader(const std::string& folder) {
+  struct stat info {};
+  return ::lstat((folder + "/" + kInterpretersFile).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string RuntimeFolderName(const std::string& hash) {
   return "runtime-" + hash;
 }
 
-RuntimeState CheckRuntimeFolder(const std::string& folder, const RuntimePack& pack) {
+RuntimeState CheckRuntimeFolder(const std::string& folder, const RuntimePack& pack,
+                                const ProgramLoader& loader) {
   const size_t slash = folder.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : folder.substr(0, slash);
   const FileDescriptor parent_fd(
       ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (parent_fd.get() < 0) return RuntimeState::kMissing;
-  return CheckFolderAt(parent_fd.get(), folder.substr(slash + 1), pack);
+  return CheckFolderAt(parent_fd.get(), folder.substr(slash + 1), pack, LoaderPath(folder, loader),
+                       loader);
 }
 
 RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder,
-                           const std::function<void()>& unpacking) {
+                           const std::function<void()>& unpacking, const ProgramLoader& loader) {
   const FileDescriptor cache(OpenCacheFolder(cache_folder));
   const std::string name = RuntimeFolderName(pack.hash);
   RuntimeReady ready{cache_folder + "/" + name, false};
+  const std::string loader_path = LoaderPath(ready.folder, loader);
 
   // One start at a time makes or checks this runtime; the others wait and then find it made.
   // Without locks (some network file systems) the rename below still keeps it whole.
@@ -499,7 +658,7 @@ RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_fol
 
   // The lock's time records the runtime's last use.
   if (lock.get() >= 0) ::futimens(lock.get(), nullptr);
-  const RuntimeState state = CheckFolderAt(cache.get(), name, pack);
+  const RuntimeState state = CheckFolderAt(cache.get(), name, pack, loader_path, loader);
   if (state == RuntimeState::kReady) return ready;
   RemoveLeftovers(cache.get(), pack.hash);
   if (state == RuntimeState::kUnusable) {
@@ -531,6 +690,7 @@ RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_fol
     if (folder.get() < 0) {
       failure.set("cannot open its temporary folder", errno);
     } else if (UnpackInto(folder.get(), pack, failure) &&
+               SetInterpreters(folder.get(), pack, loader_path, loader, failure) &&
                WriteRecords(folder.get(), pack, failure) && ::fchmod(folder.get(), 0700) != 0) {
       failure.set("cannot make the folder private", errno);
     }
@@ -539,7 +699,7 @@ RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_fol
       ::renameat(cache.get(), temporary_name.c_str(), cache.get(), name.c_str()) != 0) {
     // Made meanwhile by a start that could not take the lock: theirs is as good as ours.
     const int error = errno;
-    if (CheckFolderAt(cache.get(), name, pack) == RuntimeState::kReady) {
+    if (CheckFolderAt(cache.get(), name, pack, loader_path, loader) == RuntimeState::kReady) {
       RemoveEntryAt(cache.get(), temporary_name);
       return ready;
     }

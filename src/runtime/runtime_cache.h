@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "runtime/runtime_pack.h"
 
@@ -24,6 +25,18 @@ std::string RuntimeCacheFolder();
 // The name of a pack's folder inside the cache folder.
 std::string RuntimeFolderName(const std::string& hash);
 
+// The runtime's own loader, for its programs to run on instead of the one they name (a reader's
+// machine whose C library is too old for them). Their interpreter fields are set to its path
+// when the runtime is unpacked, after every byte was checked; what was changed is recorded in the
+// folder, and a folder whose programs name another loader than the one wanted is made again.
+struct ProgramLoader {
+  std::string loader;                 // inside the runtime folder; empty: the programs as built
+  std::vector<std::string> programs;  // inside the runtime folder
+};
+
+// Whether the programs of the unpacked runtime at `folder` were set to run on its own loader.
+bool RunsOnOwnLoader(const std::string& folder);
+
 enum class RuntimeState {
   kReady,     // this pack's runtime, this user's, unchanged
   kMissing,   // nothing of that name
@@ -33,7 +46,8 @@ enum class RuntimeState {
 // Checks the folder `folder` against `pack`. Each file's identity and times were recorded when
 // it was made; when they still agree nothing is read, otherwise every byte is checked against the
 // pack's hashes (and, when all agree, the record is renewed).
-RuntimeState CheckRuntimeFolder(const std::string& folder, const RuntimePack& pack);
+RuntimeState CheckRuntimeFolder(const std::string& folder, const RuntimePack& pack,
+                                const ProgramLoader& loader = {});
 
 struct RuntimeReady {
   std::string folder;
@@ -50,6 +64,7 @@ struct RuntimeReady {
 // does not unpack to the bytes its hash names. `unpacking` is called once, just before an unpacking
 // begins (the launcher shows the reader that the first start takes a moment).
 RuntimeReady EnsureRuntime(const RuntimePack& pack, const std::string& cache_folder,
-                           const std::function<void()>& unpacking = {});
+                           const std::function<void()>& unpacking = {},
+                           const ProgramLoader& loader = {});
 
 }  // namespace ebook

@@ -13,6 +13,8 @@
 #include "ebook-build/desktop_libraries.h"
 #include "ebook-build/ldd_lines.h"
 #include "platform/os_files.h"
+#include "runtime/newer_desktop_libraries.h"
+#include "runtime/program_interpreter.h"
 
 namespace ebook {
 namespace {
@@ -205,10 +207,33 @@ TEST(RuntimeFiles, FromTheBuiltViewerCarryQtAndLeaveTheDesktopOut) {
             "Data=.\nTranslations=translations\n");
   EXPECT_NE(find("libexec/qt.conf").content.find("\nPrefix=..\n"), std::string::npos);
   EXPECT_EQ(find("libexec/QtWebEngineProcess").source, std::filesystem::canonical(launcher));
-  EXPECT_EQ(std::filesystem::path(find("libexec/QtWebEngineProcess.bin").source).filename(),
-            "QtWebEngineProcess");
   EXPECT_TRUE(find("ebook").executable);
   EXPECT_TRUE(find("libexec/QtWebEngineProcess.bin").executable);
+  // The viewer and the helper, with room for the runtime's own loader's path.
+  for (const char* program : {"ebook", "libexec/QtWebEngineProcess.bin"}) {
+    const auto field = FindInterpreter(find(program).content);
+    ASSERT_TRUE(field) << program;
+    EXPECT_EQ(field->size, kInterpreterSpace) << program;
+    EXPECT_EQ(field->path.rfind("/", 0), 0u) << program;
+  }
+  // The C library and its loader for older desktops, and what the runtime needs of them.
+  const auto loader = std::find_if(files.begin(), files.end(), [](const RuntimeFile& file) {
+    return file.name.rfind("glibc/ld-", 0) == 0;
+  });
+  ASSERT_NE(loader, files.end());
+  EXPECT_TRUE(loader->executable);
+  for (const char* name : {"glibc/libc.so.6", "glibc/libstdc++.so.6", "glibc/libfreetype.so.6",
+                           "glibc/libpthread.so.0"})
+    EXPECT_TRUE(held.count(name)) << name;
+  const std::string versions = "\n" + find("glibc-versions.txt").content;
+  EXPECT_NE(versions.find("\nlibc.so.6 GLIBC_2."), std::string::npos) << versions;
+  EXPECT_NE(versions.find("\nlibstdc++.so.6 GLIBCXX_3.4"), std::string::npos) << versions;
+  EXPECT_EQ(versions.find("GLIBC_PRIVATE"), std::string::npos) << versions;
+  // Libraries shared with desktops' drivers, with the versions of the files carried.
+  for (const LibraryVersion& library : ParseLibraryVersions(find("driver-libraries.txt").content)) {
+    EXPECT_TRUE(held.count("lib/" + library.soname)) << library.soname;
+    EXPECT_FALSE(library.version.empty()) << library.soname;
+  }
   // What the launcher looks for on the desktop before unpacking: the desktop's libraries that
   // the viewer, the helper and the X platform need, but not the C library's own.
   const std::string host = "\n" + find("host-libraries.txt").content;

@@ -143,7 +143,25 @@ reader-root)
   rm -rf "$work"
   # The sample's style sheet gives its pages the background #fdfcf7: it shows only when the
   # sheet was served with its type, which the runtime's MIME database gives where the root has none.
-  EXPECT_COLOUR=fdfcf7 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=0 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  ;;
+reader-root-newer-libraries)
+  # A root whose Mesa loads newer zstd, libffi and liblzma than the runtime carries: the viewer
+  # and the engine's helpers load the root's copies, and the page shows, styled.
+  book=$2 root=$3 work=$4
+  rm -rf "$work"
+  EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=0 \
+    EXPECT_DESKTOP_COPIES="libzstd.so.1 libffi.so.8 liblzma.so.5" \
+    "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
+  ;;
+reader-root-older-c-library)
+  # A root whose C library (and freetype) are older than the build machine's: the viewer and the
+  # engine's helper run on the runtime's own, and the page shows, styled.
+  book=$2 root=$3 work=$4
+  rm -rf "$work"
+  EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=1 \
+    EXPECT_RUNTIME_COPIES="libc.so.6 libstdc++.so.6 libfreetype.so.6" \
+    "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 reader-root-without-gl)
   # No Mesa DRI driver for the book: no OpenGL context can be made, and the page shows all the

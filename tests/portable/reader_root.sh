@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes (once) and keeps a minimal Debian 12 root that stands for a reader's desktop: X, GL, the X
+# Makes (once) and keeps a minimal Debian root that stands for a reader's desktop: X, GL, the X
 # client libraries, fonts, zlib and libstdc++, and nothing of Qt. Portable books must open there.
-#   reader_root.sh <root folder>
+#   reader_root.sh <root folder> [suite]
+# The suite is Debian 12 (bookworm) unless named: bullseye (Debian 11) has an older C library and
+# freetype than the machine books are built on.
 # A root whose stamp names another package list, or that was never finished, is made again. Exits
 # 77 with one "SKIPPED: ..." line when this machine cannot make it (not root, no debootstrap, no
 # archive).
@@ -19,7 +21,7 @@ libxcb-xkb1
 libxext6 libxrender1 libxrandr2 libxcomposite1 libxdamage1 libxfixes3 libxtst6 libxi6
 fontconfig fonts-dejavu-core libfreetype6
 zlib1g libstdc++6"
-suite=bookworm
+suite=${2:-bookworm}
 mirror=http://deb.debian.org/debian
 arch=amd64
 reader=reader
@@ -27,7 +29,7 @@ reader=reader
 fail() { echo "FAILED: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
 
-[ $# -eq 1 ] || { echo "usage: $0 <root folder>" >&2; exit 2; }
+[ $# -eq 1 ] || [ $# -eq 2 ] || { echo "usage: $0 <root folder> [suite]" >&2; exit 2; }
 root=$(realpath -m "$1")
 stamp_file=$root/.ebook-reader-root
 package_list=$(tr -s ' \n' ' ' <<<"$packages" | sed 's/ *$//')

@@ -8,7 +8,12 @@
 # the book finds that library of the root empty, as where its package is not installed. With
 # EXPECT_REFUSAL set (an extended regular expression), each run must instead end with an error
 # whose text matches it, on stderr and in the box a stand-in xmessage records, and unpack nothing.
-# With NOEXEC_CACHE=1 the reader's cache folder is a file system mounted noexec.
+# With NOEXEC_CACHE=1 the reader's cache folder is a file system mounted noexec. With
+# EXPECT_OWN_LOADER=1 the unpacked runtime's viewer and helper must have been set to run on the
+# runtime's own C library (the root's is older), with EXPECT_OWN_LOADER=0 on the root's. With
+# EXPECT_DESKTOP_COPIES set (sonames), the viewer and the engine's helpers must have mapped the
+# root's files of those libraries, none of the runtime's copies (read from /proc/<pid>/maps while
+# they run); with EXPECT_RUNTIME_COPIES, the runtime's copies and none of the root's.
 # The reader's cache is emptied before the first run only: run 1 is a first start, the others are
 # later starts. Each run's screenshot (shot-<run>.png) and stderr (stderr-<run>.txt) are copied to
 # the output folder. Exits 77 with one "SKIPPED: ..." line when not root.
@@ -137,6 +142,31 @@ for run in $(seq 1 "$runs"); do
     path=/usr/local/bin:$path
   fi
   shot=$home/shot-$run.png
+  sampler=
+  if [ -n "${EXPECT_DESKTOP_COPIES:-}${EXPECT_RUNTIME_COPIES:-}" ]; then
+    rm -f "$out"/maps-"$run"-*
+    # The viewer's process is "ebook", the helpers' "QtWebEngineProc".
+    # This run's processes only: those of its own PID namespace, seen through its /proc.
+    (while sleep 0.1; do
+      for comm in "$root"/proc/[0-9]*/comm; do
+        kind=$(cat "$comm" 2>/dev/null || true)
+        case $kind in
+          ebook | QtWebEngineProc)
+            pid=$(basename "$(dirname "$comm")")
+            kept=$out/maps-$run-$kind-$pid.txt
+            # A process that is ending has fewer maps: the fullest copy is kept.
+            if cp "$root/proc/$pid/maps" "$kept.new" 2>/dev/null &&
+              [ "$(wc -l <"$kept.new")" -ge "$(cat "$kept" 2>/dev/null | wc -l)" ]; then
+              mv "$kept.new" "$kept"
+            else
+              rm -f "$kept.new"
+            fi
+            ;;
+        esac
+      done
+    done) &
+    sampler=$!
+  fi
   started=$(date +%s%N)
   status=0
   timeout -k 5 "$limit" chroot --userspec="$uid:$gid" "$root" \
@@ -144,6 +174,10 @@ for run in $(seq 1 "$runs"); do
     QTWEBENGINE_DISABLE_SANDBOX=1 EBOOK_STARTUP_PROBE=1 EBOOK_SCREENSHOT="$shot" LANG=C.UTF-8 \
     "$home/$name" </dev/null >"$out/stdout-$run.txt" 2>"$out/stderr-$run.txt" || status=$?
   elapsed=$((($(date +%s%N) - started) / 1000000))
+  if [ -n "$sampler" ]; then
+    kill "$sampler" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+  fi
   if [ "${WITHOUT_DRI:-}" = 1 ]; then umount "$dri"; fi
   if [ -n "$hidden" ]; then umount "$hidden"; fi
   stop_xvfb
@@ -188,6 +222,44 @@ for run in $(seq 1 "$runs"); do
     problem="it saved no screenshot"
   elif [ -n "${EXPECT_STDERR:-}" ] && ! grep -Eq "$EXPECT_STDERR" "$out/stderr-$run.txt"; then
     problem="its stderr has no line matching: $EXPECT_STDERR"
+  elif [ -n "${EXPECT_OWN_LOADER:-}" ]; then
+    record=$(find "$root$home/.cache/ebook" -mindepth 2 -maxdepth 2 \
+      -path '*/runtime-*/.ebook-interpreters' 2>/dev/null | head -n 1)
+    if [ "$EXPECT_OWN_LOADER" = 1 ] && [ -z "$record" ]; then
+      problem="its viewer was not set to run on the runtime's own C library"
+    elif [ "$EXPECT_OWN_LOADER" = 0 ] && [ -n "$record" ]; then
+      problem="its viewer runs on the runtime's own C library, though the root's is as new"
+    elif [ -n "$record" ]; then
+      echo "run $run: the viewer and the helper run on $(head -n 1 "$record")"
+    fi
+  fi
+  # Whose copies of the libraries named in $2 the viewer and the helpers mapped: "desktop" or
+  # "runtime" (a file below the reader's cache).
+  check_copies() {
+    local want=$1 names=$2 kind maps soname mapped
+    for kind in ebook QtWebEngineProc; do
+      maps=$(ls "$out"/maps-"$run"-"$kind"-*.txt 2>/dev/null || true)
+      [ -n "$maps" ] || { problem="no maps of a process $kind were read"; return; }
+      rm -f "$out"/maps-"$run"-*.new
+      for soname in $names; do
+        mapped=$(cat $maps | awk '{print $6}' | grep "/${soname%%.so*}\.so" | sort -u || true)
+        if [ -z "$mapped" ]; then
+          problem="$kind did not load $soname"
+        elif [ "$want" = desktop ] && grep -q "/.cache/ebook/" <<<"$mapped"; then
+          problem="$kind loaded the runtime's $soname: $(tr '\n' ' ' <<<"$mapped")"
+        elif [ "$want" = runtime ] && grep -qv "/.cache/ebook/" <<<"$mapped"; then
+          problem="$kind loaded the root's $soname: $(tr '\n' ' ' <<<"$mapped")"
+        fi
+        [ -z "$problem" ] || return
+        echo "run $run: $kind loaded $(tr '\n' ' ' <<<"$mapped")"
+      done
+    done
+  }
+  if [ -z "$problem" ] && [ -n "${EXPECT_DESKTOP_COPIES:-}" ]; then
+    check_copies desktop "$EXPECT_DESKTOP_COPIES"
+  fi
+  if [ -z "$problem" ] && [ -n "${EXPECT_RUNTIME_COPIES:-}" ]; then
+    check_copies runtime "$EXPECT_RUNTIME_COPIES"
   fi
   if [ -f "$root$shot" ]; then
     cp "$root$shot" "$out/shot-$run.png"

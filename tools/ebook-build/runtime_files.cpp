@@ -14,8 +14,14 @@
 #include "ebook-build/desktop_libraries.h"
 #include "ebook-build/ldd_lines.h"
 #include "ebook-build/program_output.h"
+#include "platform/file_mapping.h"
+#include "runtime/elf_versions.h"
 #include "runtime/host_libraries.h"
+#include "runtime/newer_desktop_libraries.h"
+#include "runtime/own_c_library.h"
 #include "runtime/parallel_tasks.h"
+#include "runtime/program_interpreter.h"
+#include "runtime/runtime_pack_error.h"
 #include "viewer/qt_paths_query.h"
 
 namespace ebook {
@@ -190,9 +196,10 @@ class RuntimeList {
   void Copy(std::string name, const fs::path& source, bool executable) {
     files_.push_back({std::move(name), RealFile(source), "", executable});
   }
-  void Make(std::string name, std::string content) {
-    files_.push_back({std::move(name), "", std::move(content), false});
+  void Make(std::string name, std::string content, bool executable = false) {
+    files_.push_back({std::move(name), "", std::move(content), executable});
   }
+  const std::vector<RuntimeFile>& files() const { return files_; }
   std::vector<RuntimeFile> Finish() && {
     std::sort(files_.begin(), files_.end(),
               [](const RuntimeFile& a, const RuntimeFile& b) { return a.name < b.name; });
@@ -252,6 +259,63 @@ std::vector<fs::path> EngineResources(const fs::path& folder) {
   return files;
 }
 
+// The C library, the compiler's run-time libraries and the font libraries the runtime's harfbuzz
+// needs at this machine's versions: carried, with what they need that is not the display's, for
+// readers' machines with an older C library only.
+constexpr const char* kOwnCLibrary[] = {"libc.so.*",          "libm.so.*",        "libdl.so.*",
+                                        "librt.so.*",         "libpthread.so.*",  "libresolv.so.*",
+                                        "libutil.so.*",       "libgcc_s.so.*",    "libstdc++.so.*",
+                                        "libfontconfig.so.*", "libfreetype.so.*", "libz.so.*"};
+
+constexpr const char* kCLibraryParts[] = {
+    "libm.so.6",   "libmvec.so.1",      "libpthread.so.0", "libdl.so.2",
+    "librt.so.1",  "libresolv.so.2",    "libutil.so.1",    "libanl.so.1",
+    "libnsl.so.1", "libnss_files.so.2", "libnss_dns.so.2", "libBrokenLocale.so.1"};
+
+bool Matches(const char* const (&patterns)[12], const std::string& soname) {
+  return std::any_of(std::begin(patterns), std::end(patterns),
+                     [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
+}
+
+// Libraries the runtime carries that desktops' graphics drivers load too: where the desktop has
+// a newer one, the launcher takes the desktop's (newer_desktop_libraries.h).
+constexpr const char* kDriverLibraries[] = {"libzstd.so.*", "libxml2.so.*", "libffi.so.*",
+                                            "libglib-2.0.so.*", "liblzma.so.*"};
+
+// A program with room for the runtime's own loader's path (program_interpreter.h).
+std::string WithInterpreterSpace(const fs::path& program) {
+  const auto mapped = FileMapping::Map(RealFile(program));
+  if (!mapped) throw RuntimeGatherError("cannot read " + program.string());
+  try {
+    return ReserveInterpreterSpace(mapped->bytes());
+  } catch (const RuntimePackError& error) {
+    throw RuntimeGatherError(program.string() + ": " + error.what());
+  }
+}
+
+// What the runtime's files need from its own C library's libraries, by version: a reader's
+// machine whose libraries lack one of them runs the runtime on those.
+std::vector<VersionNeed> OwnCLibraryNeeds(const std::vector<RuntimeFile>& files,
+                                          const std::set<std::string>& own) {
+  std::set<VersionNeed> needs;
+  for (const RuntimeFile& file : files) {
+    std::shared_ptr<const FileMapping> mapped;
+    std::string_view bytes = file.content;
+    if (!file.source.empty()) {
+      mapped = FileMapping::Map(file.source);
+      if (!mapped) throw RuntimeGatherError("cannot read " + file.source);
+      bytes = mapped->bytes();
+    }
+    for (const auto& [soname, versions] : ElfVersionNeeds(bytes)) {
+      if (own.count(soname) == 0) continue;
+      // Between the C library's own parts only.
+      for (const std::string& version : versions)
+        if (version != "GLIBC_PRIVATE") needs.insert({soname, version});
+    }
+  }
+  return {needs.begin(), needs.end()};
+}
+
 // The desktop's libraries without which the book cannot open at all, for the launcher to look
 // for before it unpacks anything: those the viewer, the engine's helper and the X platform need
 // (other plugins are optional: Qt leaves one out that cannot load). The C library's own are left
@@ -304,13 +368,14 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   const QtFolders qt = AskViewerForQtFolders(viewer);
 
   RuntimeList runtime;
-  runtime.Copy("ebook", viewer, true);
+  runtime.Make("ebook", WithInterpreterSpace(viewer), true);
   runtime.Make("qt.conf", kRuntimeQtConf);
   runtime.Make("libexec/qt.conf", kRuntimeLibexecQtConf);
   runtime.Copy(std::string("libexec/") + kHelperProcess, launcher, true);
   const fs::path helper =
       RequiredFile(fs::path(qt.libexec) / kHelperProcess, "the web engine's helper process");
-  runtime.Copy(std::string("libexec/") + kHelperProcess + ".bin", helper, true);
+  runtime.Make(std::string("libexec/") + kHelperProcess + ".bin", WithInterpreterSpace(helper),
+               true);
   for (const fs::path& resource : EngineResources(fs::path(qt.data) / "resources")) {
     runtime.Copy("resources/" + resource.filename().string(), resource, false);
   }
@@ -396,9 +461,62 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   }
   std::set<std::string> needed;
   for (const auto& entry : libraries.files()) needed.insert(entry.first);
+  std::vector<LibraryVersion> driver_libraries;
   for (const std::string& soname : CarriedLibraries(needed, needs)) {
     runtime.Copy("lib/" + soname, libraries.files().at(soname), false);
+    const bool shared =
+        std::any_of(std::begin(kDriverLibraries), std::end(kDriverLibraries),
+                    [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
+    const std::string version =
+        VersionOfFileName(fs::path(RealFile(libraries.files().at(soname))).filename().string());
+    if (shared && !version.empty()) driver_libraries.push_back({soname, version});
   }
+  runtime.Make(kDriverLibrariesFile, LibraryVersionsText(driver_libraries));
+
+  // The own C library's folder: its roots among what the runtime needs, and what they need
+  // that is no display library; the loader the viewer names, by its file name.
+  std::map<std::string, std::string> desktop_paths;
+  for (const std::vector<NeededLibrary>& list : desktop_needs)
+    for (const NeededLibrary& library : list)
+      if (library.kind == NeededLibrary::Kind::kLibrary)
+        desktop_paths.emplace(library.name, library.path);
+  std::set<std::string> own;
+  for (const std::string& soname : needed) {
+    if (!Matches(kOwnCLibrary, soname)) continue;
+    own.insert(soname);
+    const auto found = needs.find(soname);
+    if (found == needs.end()) continue;
+    for (const std::string& dependency : found->second)
+      if (!IsDesktopLibrary(dependency) || Matches(kOwnCLibrary, dependency))
+        own.insert(dependency);
+  }
+  // The C library's other parts, whether the runtime needs them or not: the desktop's own
+  // libraries (its GL driver, libxcb) ask for them, and must not take the desktop's older ones.
+  if (const auto libc = libraries.files().find("libc.so.6"); libc != libraries.files().end()) {
+    const fs::path folder = fs::path(libc->second).parent_path();
+    for (const char* part : kCLibraryParts) {
+      if (IsFile(folder / part)) {
+        own.insert(part);
+        desktop_paths.emplace(part, (folder / part).string());
+      }
+    }
+  }
+  for (const std::string& soname : own) {
+    const auto carried = libraries.files().find(soname);
+    const auto desktop = desktop_paths.find(soname);
+    const std::string path = carried != libraries.files().end() ? carried->second
+                             : desktop != desktop_paths.end()   ? desktop->second
+                                                                : std::string();
+    if (path.empty()) throw RuntimeGatherError("cannot find the file of " + soname);
+    runtime.Copy(std::string(kOwnCLibraryFolder) + "/" + soname, path, false);
+  }
+  for (const NeededLibrary& library : program_needs[0]) {
+    if (library.kind != NeededLibrary::Kind::kInterpreter) continue;
+    const std::string loader = fs::path(library.name).filename().string();
+    runtime.Copy(std::string(kOwnCLibraryFolder) + "/" + loader, library.path, true);
+    own.insert(loader);
+  }
+  runtime.Make(kCLibraryNeedsFile, VersionNeedsText(OwnCLibraryNeeds(runtime.files(), own)));
   return std::move(runtime).Finish();
 }
 

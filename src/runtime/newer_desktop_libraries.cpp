@@ -1,0 +1,121 @@
+#include "runtime/newer_desktop_libraries.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <set>
+
+#include "platform/file_mapping.h"
+#include "runtime/elf_versions.h"
+#include "runtime/host_libraries.h"
+
+namespace ebook {
+
+namespace {
+
+// What a desktop library needs is followed this deep; libraries of drivers need few.
+constexpr int kMaxDepth = 8;
+
+std::string RealPath(const std::string& path) {
+  char real[PATH_MAX];
+  return ::realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
+}
+
+std::string FileName(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// Adds the desktop's file of `soname` and those of what it needs that the runtime carries (needs
+// first); false when the desktop lacks one of them.
+bool AddWithNeeds(const std::string& soname, const std::string& runtime_libraries,
+                  const std::string& root, uint16_t machine, int depth,
+                  std::vector<std::string>& files, std::set<std::string>& seen) {
+  if (!seen.insert(soname).second) return true;
+  if (depth > kMaxDepth) return false;
+  const std::optional<std::string> path = FindLibrary(soname, root, machine);
+  const auto mapped = path ? FileMapping::Map(*path) : nullptr;
+  if (!mapped) return false;
+  std::vector<std::string> mine;
+  for (const std::string& needed : ElfNeededLibraries(mapped->bytes())) {
+    if (needed.find('/') != std::string::npos ||
+        ::access((runtime_libraries + "/" + needed).c_str(), F_OK) != 0)
+      continue;
+    if (!AddWithNeeds(needed, runtime_libraries, root, machine, depth + 1, mine, seen))
+      return false;
+  }
+  files.insert(files.end(), mine.begin(), mine.end());
+  files.push_back(path->substr(root.size()));
+  return true;
+}
+
+}  // namespace
+
+std::vector<LibraryVersion> ParseLibraryVersions(const std::string& text) {
+  std::vector<LibraryVersion> libraries;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && space > 0 && space + 1 < line.size() &&
+        line.find('/') == std::string::npos)
+      libraries.push_back({line.substr(0, space), line.substr(space + 1)});
+    start = end + 1;
+  }
+  return libraries;
+}
+
+std::string LibraryVersionsText(const std::vector<LibraryVersion>& libraries) {
+  std::string text;
+  for (const LibraryVersion& library : libraries)
+    text += library.soname + ' ' + library.version + '\n';
+  return text;
+}
+
+std::string VersionOfFileName(const std::string& file_name) {
+  const size_t so = file_name.find(".so.");
+  if (so == std::string::npos) return "";
+  const std::string version = file_name.substr(so + 4);
+  const bool numbers = !version.empty() &&
+                       version.find_first_not_of("0123456789.") == std::string::npos &&
+                       version.front() != '.' && version.back() != '.';
+  return numbers ? version : "";
+}
+
+int CompareVersions(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    unsigned long long x = 0, y = 0;
+    for (; i < a.size() && a[i] != '.'; ++i) x = x * 10 + static_cast<unsigned>(a[i] - '0');
+    for (; j < b.size() && b[j] != '.'; ++j) y = y * 10 + static_cast<unsigned>(b[j] - '0');
+    if (x != y) return x < y ? -1 : 1;
+    if (i < a.size()) ++i;
+    if (j < b.size()) ++j;
+  }
+  return 0;
+}
+
+std::vector<std::string> NewerDesktopLibraries(const std::vector<LibraryVersion>& carried,
+                                               const std::string& runtime_libraries,
+                                               const std::string& root, uint16_t machine) {
+  std::vector<std::string> files;
+  std::set<std::string> seen;
+  for (const LibraryVersion& library : carried) {
+    if (seen.count(library.soname) != 0) continue;
+    const std::optional<std::string> path = FindLibrary(library.soname, root, machine);
+    if (!path) continue;
+    const std::string desktop = VersionOfFileName(FileName(RealPath(*path)));
+    if (desktop.empty() || CompareVersions(desktop, library.version) <= 0) continue;
+    std::vector<std::string> mine;
+    std::set<std::string> seen_here = seen;
+    if (!AddWithNeeds(library.soname, runtime_libraries, root, machine, 0, mine, seen_here))
+      continue;
+    seen = std::move(seen_here);
+    files.insert(files.end(), mine.begin(), mine.end());
+  }
+  return files;
+}
+
+}  // namespace ebook
