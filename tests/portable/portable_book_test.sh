@@ -52,7 +52,9 @@ build)
   damaged=$book.damaged
   damaged_name=$(basename "$damaged")
   cp "$book" "$damaged"
-  printf '\x5a' | dd of="$damaged" bs=1 seek=40000000 conv=notrunc status=none
+  # Every bit of the byte flipped: a fixed value may be the one already there.
+  old=$(od -A n -t u1 -j 40000000 -N 1 "$damaged" | tr -d ' ')
+  printf "\\$(printf '%03o' $((255 - old)))" | dd of="$damaged" bs=1 seek=40000000 conv=notrunc status=none
   if "$builder" verify "$damaged" >"$damaged.verify" 2>&1; then
     fail "ebook-build verify takes a book whose runtime is damaged"
   fi
