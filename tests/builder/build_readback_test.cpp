@@ -91,10 +91,10 @@ TEST_F(BuiltBook, StoresRecordsInTheFixedOrderWithOneDeflateLevel) {
     EXPECT_EQ(where->marker_offset, record.marker_offset) << record.name;
     EXPECT_EQ(image.bytes().substr(where->data_begin, 2), "\x78\x9C") << record.name;
   }
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"XSE1.KUVE", "XTOC.KUVE", "XSE0.KUVE", "XSEI.KUVE",
-                                      "LOGO.KUVE", "B1.KUVE", "B10.KUVE", "GUIDE/READING.HTM",
-                                      "INDEX.HTM", "PICTURES/A.PNG", "STYLE.CSS"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"XLST.KUVE", "XSE1.KUVE", "XTOC.KUVE", "XSE0.KUVE",
+                                             "XSEI.KUVE", "LOGO.KUVE", "B1.KUVE", "B10.KUVE",
+                                             "GUIDE/READING.HTM", "INDEX.HTM", "PICTURES/A.PNG",
+                                             "STYLE.CSS"}));
 }
 
 // "caption(page)[level] {children}" for every node, so the whole shape compares at once.

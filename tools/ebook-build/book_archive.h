@@ -25,7 +25,8 @@ struct PlannedRecord {
 struct BookPlan {
   BookFolder folder;
   PageNames page_names;
-  // XSE1.KUVE, XTOC.KUVE, the splash, logo and button records, then the pages sorted by name.
+  // XLST.KUVE (the names of the internal records that follow it), XSE1.KUVE, XTOC.KUVE, the
+  // splash, logo and button records, then the pages sorted by name.
   std::vector<PlannedRecord> records;
 };
 
