@@ -3,7 +3,11 @@
 // by name). The generated pages lie in MANUAL/, so the book's own first page comes before them and
 // its style sheet and pictures (STYLE.CSS, PICTURES/...) after them.
 //
-//   make_large_book <book> <output> [<megabytes of content, default 1024>]
+//   make_large_book [--plain] <book> <output> [<megabytes of content, default 1024>]
+//
+// --plain keeps of the internal records only the settings (and the list of internal records,
+// rewritten to name them alone), as the builder makes a book of a folder of pages: no contents,
+// splash or toolbar pictures.
 //
 // Pages are HTML of generated words (about 10 KB, deflating about 3 to 1); two fifths of the
 // content are pictures of random bytes (about 200 KB, which deflate cannot shrink), as manuals
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -52,8 +57,13 @@ Bytes RandomBytes(uint64_t seed, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool plain = argc > 1 && std::string_view(argv[1]) == "--plain";
+  if (plain) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: make_large_book <book> <output> [<megabytes>]\n");
+    std::fprintf(stderr, "usage: make_large_book [--plain] <book> <output> [<megabytes>]\n");
     return 2;
   }
   const size_t megabytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024;
@@ -70,6 +80,13 @@ int main(int argc, char** argv) {
           std::string(walked.name),
           Bytes(book.bytes().substr(where->data_begin, where->data_end - where->data_begin))};
       const bool is_internal = ebook::RecordExtension(walked.name) == ebook::kInternalExtension;
+      if (is_internal && plain) {
+        if (record.name == ebook::kInternalRecordsRecord) {
+          record.compressed = ebook::DeflateZlibStream(Bytes(ebook::kSettingsRecord) + "\n");
+        } else if (record.name != ebook::kSettingsRecord) {
+          continue;
+        }
+      }
       (is_internal ? internal : pages).push_back(std::move(record));
     }
 

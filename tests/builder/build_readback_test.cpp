@@ -185,7 +185,7 @@ TEST_F(BuiltBook, PicturesHoldingRecordMarkersStillReadBack) {
   std::vector<std::string> names;
   while (walk.next(record)) names.emplace_back(record.name);
   EXPECT_EQ(std::count(names.begin(), names.end(), "FAKE"), 0);
-  EXPECT_EQ(names.size(), 12u);
+  EXPECT_EQ(names.size(), 13u);
 }
 
 TEST_F(BuiltBook, ALinkToAFileIsReadAsTheFile) {
@@ -216,7 +216,8 @@ TEST_F(BuiltBook, AFolderWithoutOptionalFilesGivesOnlySettingsAndPages) {
   WalkedRecord record;
   std::vector<std::string> names;
   while (walk.next(record)) names.emplace_back(record.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"XSE1.KUVE", "A.HTM"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"XLST.KUVE", "XSE1.KUVE", "A.HTM"}));
+  EXPECT_EQ(Record(image, "XLST.KUVE"), "XSE1.KUVE\n") << "the internal records the book holds";
 }
 
 }  // namespace
