@@ -158,7 +158,9 @@ double EvictFromPageCache(const std::string& path) {
   if (fd < 0) return -1;
   struct stat st {};
   double cached = -1;
-  if (fstat(fd, &st) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0) {
+  // Written pages not yet on disk cannot be dropped: a book just made is written out first.
+  if (fstat(fd, &st) == 0 && fdatasync(fd) == 0 &&
+      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0) {
     cached = 0;
     const size_t size = static_cast<size_t>(st.st_size);
     void* mapped = size ? mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
@@ -348,7 +350,7 @@ class Bench {
         std::printf("  eviction: posix_fadvise could not be asked for every run: NOT evicted\n");
       } else if (worst > 0.05) {
         std::printf(
-            "  eviction: up to %.0f%% of a file stayed cached (pages held by others): "
+            "  eviction: up to %.0f%% of a file stayed cached (pages mapped by others): "
             "partly evicted\n",
             worst * 100);
       } else {

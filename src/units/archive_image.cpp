@@ -101,6 +101,7 @@ struct ArchiveImage::IndexState {
   bool building = false;
   std::atomic<bool> in_background{false};
   std::atomic<bool> stop{false};
+  std::atomic<size_t> waits{0};
   std::thread background;
   std::once_flag internal_list_read;
   std::optional<std::vector<Bytes>> internal_list;
@@ -164,6 +165,7 @@ ArchiveImage& ArchiveImage::operator=(ArchiveImage&& other) noexcept {
 
 const RecordIndex& ArchiveImage::index() const {
   if (const RecordIndex* ready = index_->ready.load(std::memory_order_acquire)) return *ready;
+  ++index_->waits;
   std::unique_lock<std::mutex> lock(index_->mutex);
   if (!index_->building && index_->ready.load() == nullptr) {
     index_->building = true;
@@ -188,6 +190,10 @@ void ArchiveImage::index_in_background() const {
     // Stopped: the image is going, and no look-up waits any more.
     if (built) state->publish(std::move(built));
   });
+}
+
+size_t ArchiveImage::index_waits() const {
+  return index_ ? index_->waits.load() : 0;
 }
 
 bool ArchiveImage::index_ready() const {

@@ -67,6 +67,8 @@ class ArchiveImage {
   void index_in_background() const;
   // Whether the index is complete (for tests and benchmarks).
   bool index_ready() const;
+  // How many look-ups had to wait for the index, or build it themselves (for tests and benchmarks).
+  size_t index_waits() const;
 
  private:
   struct IndexState;
