@@ -1,9 +1,11 @@
 // Extracting every page of a large book into a fresh folder, against `unzip -q` of a zip made with
-// `zip` from the same pages, on the same disk.
+// `zip` from the same pages, on the same disk; with the peak memory each run adds to what the
+// process held before it (VmHWM, reset before every run), the benchmarks in a random order.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include "child_process.h"
 #include "platform/os_files.h"
+#include "proc_text.h"
 #include "run_times.h"
 #include "synthetic_book.h"
 #include "units/archive_image.h"
@@ -135,6 +138,19 @@ const ExtractBook& Book() {
   return book;
 }
 
+// The process's resident memory now and its peak since the last reset, in KiB; the reset (writing
+// 5 to clear_refs) makes the peak that of the run that follows.
+bool ResetPeakMemory() {
+  FILE* file = std::fopen("/proc/self/clear_refs", "w");
+  if (file == nullptr) return false;
+  const bool done = std::fputs("5", file) >= 0;
+  return std::fclose(file) == 0 && done;
+}
+long StatusKiB(const char* key) {
+  const std::optional<std::string> status = ReadProcText("/proc/self/status");
+  return status ? NumberField(*status, key).value_or(-1) : -1;
+}
+
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point begin, Clock::time_point end) {
   return std::chrono::duration<double>(end - begin).count();
@@ -146,10 +162,14 @@ double Seconds(Clock::time_point begin, Clock::time_point end) {
 template <typename Prepare, typename Run>
 void TimeRuns(benchmark::State& state, Prepare prepare, Run run) {
   const ExtractBook& book = Book();
+  long peak_extra_kib = -1;
+  bool peak_known = true;
   for (auto _ : state) {
     const std::string folder = book.fresh_folder();
     prepare();
     std::string error;
+    peak_known = peak_known && ResetPeakMemory();
+    const long before_kib = StatusKiB("VmRSS");
     const Clock::time_point begin = Clock::now();
     try {
       error = run(folder);
@@ -157,6 +177,9 @@ void TimeRuns(benchmark::State& state, Prepare prepare, Run run) {
       error = e.what();
     }
     const Clock::time_point end = Clock::now();
+    if (peak_known && before_kib >= 0) {
+      peak_extra_kib = std::max(peak_extra_kib, StatusKiB("VmHWM") - before_kib);
+    }
     if (error.empty() && !book.check_and_remove(folder)) error = "the output is not the pages";
     if (!error.empty()) {
       RemoveTree(folder);
@@ -166,6 +189,10 @@ void TimeRuns(benchmark::State& state, Prepare prepare, Run run) {
     state.SetIterationTime(Seconds(begin, end));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * book.content_bytes()));
+  // The child unzip's memory is not the process's own: no figure for it.
+  if (peak_known && peak_extra_kib >= 0) {
+    state.counters["peak_extra_MiB"] = static_cast<double>(peak_extra_kib) / 1024;
+  }
 }
 
 // What the viewer does once its own file is in memory. The image is fresh, so its index is built
@@ -243,6 +270,13 @@ void PrintSummary(const RunTimes& times) {
 }  // namespace ebook::bench
 
 int main(int argc, char** argv) {
+  // In a random order, so that a machine that speeds up or slows down favours none; a later
+  // --benchmark_enable_random_interleaving=false wins.
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("book", ebook::bench::Book().describe());

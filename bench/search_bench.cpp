@@ -1,9 +1,13 @@
 // Searching all pages of a large book: the search's own steps against only inflating its
-// searchable records, the search on every core against one thread inflating them with zlib, and,
-// in the real window offscreen, the longest gap between two handled events while the search runs,
-// in that book and in a book of one very large page.
+// searchable records, the search on every core against one thread inflating them with zlib and
+// with libdeflate, for words found on a few pages, on one page only and on every page, and, in
+// the real window offscreen, the longest gap between two handled events while the search runs,
+// in that book and in a book of one very large page. The book is written to a file and mapped,
+// as the viewer maps its own; the benchmarks run in a random order unless told otherwise.
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -21,6 +25,7 @@
 
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
+#include "platform/os_files.h"
 #include "protocol/te_protocol.h"
 #include "run_times.h"
 #include "synthetic_book.h"
@@ -49,10 +54,16 @@ size_t& LargePageBytes() {
   return bytes;
 }
 
+// Words the generated text never holds: one put on a single page, one on every page.
+constexpr const char* kWordOnOnePage = "quillwort";
+constexpr const char* kWordOnEveryPage = "everypage";
+
 class SearchBook {
  public:
   explicit SearchBook(const BookShape& shape) {
-    const std::vector<BookPage> pages = MakeSyntheticPages(shape);
+    std::vector<BookPage> pages = MakeSyntheticPages(shape);
+    for (BookPage& page : pages) page.content += std::string("<p>") + kWordOnEveryPage + "</p>";
+    pages[pages.size() / 3].content += std::string("<p>") + kWordOnOnePage + "</p>";
     content_bytes_ = TotalContentBytes(pages);
     // A few words from the middle of a page in the middle of the book: found at least there.
     const Bytes& middle = pages[pages.size() / 2].content;
@@ -63,7 +74,16 @@ class SearchBook {
                  "[cSettings]\r\nDATA=0000000000000000000000000000000000\r\nhome=" +
                      pages.front().name + "\r\n[cInfo]\r\ntitle=Search benchmark\r\n");
     archive_ += BuildArchive(pages);
-    image_ = ArchiveImage(archive_, 0);
+    // Mapped from a file, as the viewer reads its own: pages come in as the search touches them.
+    const char* temporary = std::getenv("TMPDIR");
+    path_ = std::string(temporary && *temporary ? temporary : "/tmp") + "/search-bench-XXXXXX";
+    const int fd = mkstemp(path_.data());
+    if (fd < 0 || !WriteWholeFile(path_, archive_, 0600)) {
+      std::fprintf(stderr, "search_bench: cannot write %s\n", path_.c_str());
+      std::exit(1);
+    }
+    close(fd);
+    image_ = LoadArchiveImage(path_);
     // The index is built once per image, at the first look-up, in every run alike.
     Bytes first;
     image_.get_record(pages.front().name, first);
@@ -76,8 +96,12 @@ class SearchBook {
     }
   }
 
+  ~SearchBook() { unlink(path_.c_str()); }
+  SearchBook(const SearchBook&) = delete;
+  SearchBook& operator=(const SearchBook&) = delete;
+
   const ArchiveImage& image() const { return image_; }
-  const Bytes& archive() const { return archive_; }
+  const std::string& path() const { return path_; }
   const std::string& text() const { return text_; }
   std::string describe() const {
     return std::to_string(archive_.size() / 1000000) + " MB archive, " +
@@ -87,6 +111,7 @@ class SearchBook {
 
  private:
   Bytes archive_;
+  std::string path_;
   ArchiveImage image_;
   std::string text_;
   size_t content_bytes_ = 0;
@@ -136,8 +161,8 @@ BENCHMARK(BM_InflateSearchable)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_InflateSearchableWithZlib(benchmark::State& state) {
   const SearchBook& book = Book();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(InflateEverySearchable(
-        book.image(), [&](std::string_view, const RecordLocation& location) {
+    benchmark::DoNotOptimize(
+        InflateEverySearchable(book.image(), [&](std::string_view, const RecordLocation& location) {
           return InflateWithZlib(book.image().bytes().substr(
                                      location.data_begin, location.data_end - location.data_begin))
               .size();
@@ -159,15 +184,31 @@ void BM_SearchAllPages(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAllPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+enum class Word { kSomePages, kOnePage, kEveryPage };
+
+std::string TextOf(const SearchBook& book, Word word) {
+  switch (word) {
+    case Word::kOnePage:
+      return kWordOnOnePage;
+    case Word::kEveryPage:
+      return kWordOnEveryPage;
+    case Word::kSomePages:
+      break;
+  }
+  return book.text();
+}
+
 // The search as the window runs it, on every core: the results taken in order as they are
 // signalled, with each hit's caption and line of text made by the workers.
-void BM_SearchOnAllCores(benchmark::State& state) {
+void BM_SearchOnAllCores(benchmark::State& state, Word word) {
   const SearchBook& book = Book();
+  const std::string text = TextOf(book, word);
+  size_t pages_found = 0;
   for (auto _ : state) {
     std::mutex mutex;
     std::condition_variable told;
     bool waiting = false;
-    ParallelPageSearch search(book.image(), book.text(), SearchThreads(), [&] {
+    ParallelPageSearch search(book.image(), text, SearchThreads(), [&] {
       const std::lock_guard lock(mutex);
       waiting = true;
       told.notify_one();
@@ -178,10 +219,20 @@ void BM_SearchOnAllCores(benchmark::State& state) {
       told.wait(lock, [&] { return waiting; });
       waiting = false;
     } while (search.take(found, 64));
+    pages_found = found.size();
     benchmark::DoNotOptimize(found.size());
   }
+  state.counters["pages_found"] = static_cast<double>(pages_found);
 }
-BENCHMARK(BM_SearchOnAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchOnAllCores, some_pages, Word::kSomePages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchOnAllCores, one_page, Word::kOnePage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchOnAllCores, every_page, Word::kEveryPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The line of text each result shows, made for every page the search finds (the pages are
 // inflated outside the timing): what the snippets add to a search.
@@ -219,7 +270,7 @@ struct WindowRun {
 // from its last tick to its end, has that time as its gap.
 WindowRun SearchInTheWindow(const SearchBook& book) {
   WindowRun run;
-  ExeImage() = ArchiveImage(book.archive(), 0);
+  ExeImage() = LoadArchiveImage(book.path());
   const TeProtocolFactory factory;
   TBB1 window(factory, {});
   window.ShowAsDesigned();
@@ -282,8 +333,17 @@ void PrintSummary(const RunTimes& times, const std::optional<WindowRun>& window,
   const unsigned cores = SearchThreads();
   std::printf("%-44s %10u%s\n", "cores (threads of the search)", cores,
               cores < 4 ? "  (fewer than 4: the target below does not apply)" : "");
-  PrintRatio(times, "search on all cores / one thread with zlib", "BM_SearchOnAllCores",
-             "BM_InflateSearchableWithZlib", RatioForm::kFactor, {Bound::kAtMost, 1.0 / 3});
+  for (const char* word : {"some_pages", "one_page", "every_page"}) {
+    const std::string name = std::string("BM_SearchOnAllCores/") + word;
+    PrintRatio(times, "all cores, " + std::string(word) + " / one thread, zlib", name,
+               "BM_InflateSearchableWithZlib", RatioForm::kFactor, {Bound::kAtMost, 1.0 / 3});
+    // No target of its own: libdeflate is what one thread of the viewer inflates with.
+    if (const std::optional<double> ratio = times.ratio(name, "BM_InflateSearchable")) {
+      std::printf("%-44s %10.2f x\n",
+                  ("all cores, " + std::string(word) + " / one thread, libdeflate").c_str(),
+                  *ratio);
+    }
+  }
   if (window) {
     PrintWindowRun("the book in the window", *window);
     const std::optional<double> zlib = times.seconds("BM_InflateSearchableWithZlib");
@@ -309,6 +369,9 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
   bool window_run = true;
   std::vector<char*> args;
+  // Benchmarks in a random order, so that a machine that speeds up or slows down favours none;
+  // a later --benchmark_enable_random_interleaving=false wins.
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
   for (int i = 0; i < argc; ++i) {
     const std::string argument = argv[i];
     const auto number_after = [&](const std::string& option) -> std::optional<size_t> {
@@ -333,6 +396,7 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
+  args.insert(args.begin() + 1, interleave);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -3,7 +3,12 @@
 // by name). The generated pages lie in MANUAL/, so the book's own first page comes before them and
 // its style sheet and pictures (STYLE.CSS, PICTURES/...) after them.
 //
-//   make_large_book <book> <output> [<megabytes of content, default 1024>]
+//   make_large_book [--plain] [--generated-last] <book> <output> [<megabytes, default 1024>]
+//
+// --generated-last names the generated pages ZMANUAL/..., so that they follow all of the book's
+// own pages, its style sheet and pictures too. --plain keeps of the internal records only the
+// settings (and the list of internal records, rewritten to name them alone), as the builder makes a
+// book of a folder of pages: no contents, splash or toolbar pictures.
 //
 // Pages are HTML of generated words (about 10 KB, deflating about 3 to 1); two fifths of the
 // content are pictures of random bytes (about 200 KB, which deflate cannot shrink), as manuals
@@ -16,6 +21,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -52,8 +58,26 @@ Bytes RandomBytes(uint64_t seed, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool plain = false;
+  bool generated_last = false;
+  while (argc > 1 && std::string_view(argv[1]).starts_with("--")) {
+    const std::string_view option = argv[1];
+    if (option == "--plain") {
+      plain = true;
+    } else if (option == "--generated-last") {
+      generated_last = true;
+    } else {
+      std::fprintf(stderr, "make_large_book: unknown option %s\n", argv[1]);
+      return 2;
+    }
+    --argc;
+    ++argv;
+  }
+  const std::string folder = generated_last ? "ZMANUAL/" : "MANUAL/";
   if (argc < 3) {
-    std::fprintf(stderr, "usage: make_large_book <book> <output> [<megabytes>]\n");
+    std::fprintf(
+        stderr,
+        "usage: make_large_book [--plain] [--generated-last] <book> <output> [<megabytes>]\n");
     return 2;
   }
   const size_t megabytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024;
@@ -70,6 +94,13 @@ int main(int argc, char** argv) {
           std::string(walked.name),
           Bytes(book.bytes().substr(where->data_begin, where->data_end - where->data_begin))};
       const bool is_internal = ebook::RecordExtension(walked.name) == ebook::kInternalExtension;
+      if (is_internal && plain) {
+        if (record.name == ebook::kInternalRecordsRecord) {
+          record.compressed = ebook::DeflateZlibStream(Bytes(ebook::kSettingsRecord) + "\n");
+        } else if (record.name != ebook::kSettingsRecord) {
+          continue;
+        }
+      }
       (is_internal ? internal : pages).push_back(std::move(record));
     }
 
@@ -89,12 +120,12 @@ int main(int argc, char** argv) {
       for (size_t i = next++; i < made.size() + pictures; i = next++) {
         Record& record = pages[first_new + i];
         if (i < made.size()) {
-          record.name = "MANUAL/" + made[i].name;
+          record.name = folder + made[i].name;
           record.compressed = ebook::DeflateZlibStream(made[i].content);
           Bytes().swap(made[i].content);
         } else {
-          std::snprintf(name, sizeof name, "MANUAL/PICTURES/PIC%06zu.PNG", i - made.size());
-          record.name = name;
+          std::snprintf(name, sizeof name, "PICTURES/PIC%06zu.PNG", i - made.size());
+          record.name = folder + name;
           record.compressed = ebook::DeflateZlibStream(RandomBytes(i, kPictureBytes));
         }
       }

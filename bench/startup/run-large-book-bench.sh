@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The start-up of a large book against the sample book's: packs examples/sample-book with the
-# viewer stripped of its debug information (as a release ships it), makes from it a book with
-# about 1 GB of generated pages and pictures more (make_large_book; a few hundred MB of disk in a
-# fresh temporary folder, removed at the end), and runs startup_bench --compare on the two.
+# The start-up of large books against the sample book's: packs examples/sample-book with the
+# viewer stripped of its debug information (as a release ships it), makes from it two books with
+# about 1 GB of generated pages and pictures more (make_large_book; about 2 GB of disk in a fresh
+# temporary folder, removed at the end): a plain one, with no contents, splash or toolbar records,
+# as a folder of pages gives, and one with all of the sample's. Runs startup_bench --compare on
+# each against the sample book, warm and with the files evicted from the page cache before
+# every run (--load <threads> and the other startup_bench options are passed on).
 #   bench/startup/run-large-book-bench.sh [<build folder>] [--megabytes <n>] [startup_bench options...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -29,5 +32,14 @@ trap 'rm -rf "$work"' EXIT
 strip -o "$work/ebook-stripped" "$bin/ebook"
 "$bin/ebook-build" build "$root/examples/sample-book" -o "$work/sample-book" \
   --viewer "$work/ebook-stripped" >/dev/null
+"$bin/make_large_book" --plain "$work/sample-book" "$work/plain-book" "$megabytes"
 "$bin/make_large_book" "$work/sample-book" "$work/large-book" "$megabytes"
-"$bin/startup_bench" --compare "$@" "$work/sample-book" "$work/large-book"
+for book in plain-book large-book; do
+  for cache in warm evicted; do
+    echo
+    echo "=== $book against the sample book, page cache $cache"
+    evict=()
+    [ "$cache" = evicted ] && evict=(--evict)
+    "$bin/startup_bench" --compare "${evict[@]}" "$@" "$work/sample-book" "$work/$book"
+  done
+done

@@ -3,25 +3,36 @@
 //
 //   startup_bench [--runs <n>] [--minimal <program>] [--builder <ebook-build>] [--sample-ms <n>]
 //                 <book>...
-//   startup_bench --compare [--runs <n>] [--sample-ms <n>] <book> <large book>
+//   startup_bench --compare [--runs <n>] [--sample-ms <n>] [--evict] [--load <threads>]
+//                 [--alternate] [--seed <n>] <book> <large book>
 //
 // With --compare the two books run in turn against each other instead: the large book's time to
-// its first page against the first book's, and its main process's peak memory beyond it.
+// its first page against the first book's, and its main process's peak memory beyond it. Which of
+// the two goes first in each pair is drawn at random (--alternate: turn about). --evict drops both
+// files from the page cache before every run (posix_fadvise DONTNEED, checked with mincore);
+// --load keeps that many threads spinning beside the runs, as a busy machine does.
 //
 // Builds nothing: each book must exist. It is extracted with ebook-build so that the minimal
 // program serves the same bytes; the viewer's first run tells the page and the window size that
 // the minimal program then uses. After one warm-up run of each, the two run alternately.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -38,23 +49,30 @@ constexpr double kTimeTarget = 1.2;
 constexpr double kMemoryTarget = 1.2;
 // A large book against a small one (--compare).
 constexpr double kLargeBookTimeTarget = 1.3;
-constexpr double kLargeBookExtraMiB = 64;
+constexpr double kLargeBookExtraMiB = 32;
 
 struct Options {
   int runs = 10;
   int sample_ms = 5;
   bool compare = false;
+  bool evict = false;
+  bool alternate = false;
+  unsigned load_threads = 0;
+  uint64_t seed = 0;
   std::string minimal;
   std::string builder;
   std::vector<std::string> books;
 };
 
 [[noreturn]] void Usage(const char* problem) {
-  std::fprintf(stderr,
-               "startup_bench: %s\n"
-               "usage: startup_bench [--runs <n>] [--minimal <program>] [--builder <ebook-build>]\n"
-               "                     [--sample-ms <n>] <book>...\n",
-               problem);
+  std::fprintf(
+      stderr,
+      "startup_bench: %s\n"
+      "usage: startup_bench [--runs <n>] [--minimal <program>] [--builder <ebook-build>]\n"
+      "                     [--sample-ms <n>] [--alternate] [--seed <n>] <book>...\n"
+      "       startup_bench --compare [--runs <n>] [--sample-ms <n>] [--evict]\n"
+      "                     [--load <threads>] [--alternate] [--seed <n>] <book> <large>\n",
+      problem);
   std::exit(2);
 }
 
@@ -77,6 +95,14 @@ Options ParseOptions(int argc, char** argv) {
       if (options.sample_ms < 1) Usage("--sample-ms must be at least 1");
     } else if (argument == "--compare") {
       options.compare = true;
+    } else if (argument == "--evict") {
+      options.evict = true;
+    } else if (argument == "--alternate") {
+      options.alternate = true;
+    } else if (argument == "--load") {
+      options.load_threads = static_cast<unsigned>(std::atoi(value().c_str()));
+    } else if (argument == "--seed") {
+      options.seed = std::strtoull(value().c_str(), nullptr, 10);
     } else if (argument == "--minimal") {
       options.minimal = value();
     } else if (argument == "--builder") {
@@ -89,6 +115,9 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (options.books.empty()) Usage("no book given");
   if (options.compare && options.books.size() != 2) Usage("--compare takes two books");
+  if (options.seed == 0)
+    options.seed =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   return options;
 }
 
@@ -120,6 +149,54 @@ class RunFolder {
 
  private:
   fs::path path_;
+};
+
+// Drops a file's pages from the page cache; the share of its pages still cached after, or a
+// negative number when the file could not be asked.
+double EvictFromPageCache(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  double cached = -1;
+  // Written pages not yet on disk cannot be dropped: a book just made is written out first.
+  if (fstat(fd, &st) == 0 && fdatasync(fd) == 0 &&
+      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0) {
+    cached = 0;
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* mapped = size ? mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (mapped != MAP_FAILED) {
+      const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+      std::vector<unsigned char> resident((size + page - 1) / page);
+      if (mincore(mapped, size, resident.data()) == 0) {
+        size_t in = 0;
+        for (const unsigned char r : resident) in += r & 1;
+        cached = resident.empty() ? 0 : static_cast<double>(in) / resident.size();
+      }
+      munmap(mapped, size);
+    }
+  }
+  close(fd);
+  return cached;
+}
+
+// Threads that spin until it goes: a machine busy with other work.
+class CpuLoad {
+ public:
+  explicit CpuLoad(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i)
+      threads_.emplace_back([this] {
+        volatile uint64_t x = 1;
+        while (!stop_.load(std::memory_order_relaxed)) x = x * 6364136223846793005ull + 1;
+      });
+  }
+  ~CpuLoad() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
 };
 
 class Bench {
@@ -175,9 +252,11 @@ class Bench {
                 "viewer MiB", "minimal MiB", "viewer HWM", "minimal HWM", "processes");
     std::vector<TracedRun> viewers;
     std::vector<TracedRun> minimals;
+    std::mt19937_64 order(options_.seed);
     for (int i = 0; i < options_.runs; ++i) {
-      // Turn about, so that a machine that speeds up or slows down favours neither.
-      if (i % 2 == 0) {
+      // In a random order (or turn about), so that a machine that speeds up or slows down
+      // favours neither.
+      if (options_.alternate ? i % 2 == 0 : (order() & 1) == 0) {
         viewers.push_back(Run(viewer, true));
         minimals.push_back(Run(minimal, false));
       } else {
@@ -199,23 +278,45 @@ class Bench {
     const std::vector<std::string> second = {large};
     const TracedRun small_first = Run(first, true);
     const TracedRun large_first = Run(second, true);
-    std::printf("\n%s: %.2f MiB, first page %s\n%s: %.2f MiB, first page %s\n%d runs each after a "
-                "warm-up\n",
-                small.c_str(), static_cast<double>(fs::file_size(small)) / (1024 * 1024),
-                small_first.address.c_str(), large.c_str(),
-                static_cast<double>(fs::file_size(large)) / (1024 * 1024),
-                large_first.address.c_str(), options_.runs);
+    std::mt19937_64 order(options_.seed);
+    std::printf("\norder of each pair: %s; page cache: %s; load: %u spinning threads\n",
+                options_.alternate ? "turn about"
+                                   : ("random, --seed " + std::to_string(options_.seed)).c_str(),
+                options_.evict ? "both files evicted before every run" : "warm",
+                options_.load_threads);
+    std::vector<double> still_cached;
+    const auto run = [&](const std::vector<std::string>& book) {
+      if (options_.evict) {
+        for (const std::string& path : {small, large}) {
+          const double cached = EvictFromPageCache(path);
+          if (cached < 0) {
+            std::fprintf(stderr, "startup_bench: warning: could not evict %s\n", path.c_str());
+          }
+          still_cached.push_back(cached);
+        }
+      }
+      return Run(book, true);
+    };
+    std::printf(
+        "\n%s: %.2f MiB, first page %s\n%s: %.2f MiB, first page %s\n%d runs each after a "
+        "warm-up\n",
+        small.c_str(), static_cast<double>(fs::file_size(small)) / (1024 * 1024),
+        small_first.address.c_str(), large.c_str(),
+        static_cast<double>(fs::file_size(large)) / (1024 * 1024), large_first.address.c_str(),
+        options_.runs);
     std::printf("%4s  %10s %10s  %12s %12s  %12s %12s\n", "run", "small ms", "large ms",
                 "small main", "large main", "small tree", "large tree");
     std::vector<TracedRun> smalls;
     std::vector<TracedRun> larges;
+    const CpuLoad load(options_.load_threads);
     for (int i = 0; i < options_.runs; ++i) {
-      if (i % 2 == 0) {
-        smalls.push_back(Run(first, true));
-        larges.push_back(Run(second, true));
+      const bool small_first_now = options_.alternate ? i % 2 == 0 : (order() & 1) == 0;
+      if (small_first_now) {
+        smalls.push_back(run(first));
+        larges.push_back(run(second));
       } else {
-        larges.push_back(Run(second, true));
-        smalls.push_back(Run(first, true));
+        larges.push_back(run(second));
+        smalls.push_back(run(first));
       }
       const TracedRun& s = smalls.back();
       const TracedRun& l = larges.back();
@@ -232,13 +333,31 @@ class Bench {
                 small_ms, large_ms);
     PrintRatio("time: large / small", large_ms / small_ms, kLargeBookTimeTarget);
     const double extra = MiB(MedianOf(larges, main_rss) - MedianOf(smalls, main_rss));
-    std::printf("median peak memory of the main process (wait4 max RSS): small %.1f MiB, large "
-                "%.1f MiB\n",
-                MiB(MedianOf(smalls, main_rss)), MiB(MedianOf(larges, main_rss)));
+    std::printf(
+        "median peak memory of the main process (wait4 max RSS): small %.1f MiB, large "
+        "%.1f MiB\n",
+        MiB(MedianOf(smalls, main_rss)), MiB(MedianOf(larges, main_rss)));
     std::printf("  %-52s %7.1f MiB  (target <= %.0f MiB)  %s\n", "memory: large - small", extra,
                 kLargeBookExtraMiB, extra <= kLargeBookExtraMiB ? "met" : "MISSED");
     std::printf("  the whole process tree (largest sum of RSS): small %.1f MiB, large %.1f MiB\n",
                 MiB(MedianOf(smalls, peak)), MiB(MedianOf(larges, peak)));
+    if (options_.evict) {
+      const double worst =
+          still_cached.empty() ? 0 : *std::max_element(still_cached.begin(), still_cached.end());
+      const bool failed =
+          std::find(still_cached.begin(), still_cached.end(), -1.0) != still_cached.end();
+      if (failed) {
+        std::printf("  eviction: posix_fadvise could not be asked for every run: NOT evicted\n");
+      } else if (worst > 0.05) {
+        std::printf(
+            "  eviction: up to %.0f%% of a file stayed cached (pages mapped by others): "
+            "partly evicted\n",
+            worst * 100);
+      } else {
+        std::printf("  eviction: at most %.1f%% of a file stayed cached after each request\n",
+                    worst * 100);
+      }
+    }
   }
 
  private:

@@ -18,5 +18,9 @@ inline constexpr std::string_view kLogoRecord{"LOGO.KUVE"};
 inline constexpr std::string_view kSplashPictureRecord{"XSE0.KUVE"};
 inline constexpr std::string_view kSplashSecondsRecord{"XSEI.KUVE"};
 inline constexpr std::string_view kInternalExtension{".KUVE"};
+// Written first by the builder: the names of the other ".KUVE" records the book holds, one a line.
+// A start that finds it at the front knows an internal record it does not list is absent, without
+// searching the whole book. Books without it are searched as before.
+inline constexpr std::string_view kInternalRecordsRecord{"XLST.KUVE"};
 
 }  // namespace ebook

@@ -1,11 +1,13 @@
 #include "archive_image.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "archive_format.h"
 #include "elf_extent.h"
@@ -25,6 +27,46 @@ namespace {
 // takes the index as soon as it is there.
 constexpr size_t kEarlySearchBytes = size_t{4} << 20;
 constexpr size_t kEarlySearchStep = size_t{256} << 10;
+
+// The list of internal records is trusted only where the builder puts it, and read with tight
+// bounds: a hostile list can make internal look-ups say "absent", never cost more than this.
+constexpr size_t kMaxInternalListStored = size_t{64} << 10;
+constexpr size_t kMaxInternalListContent = size_t{64} << 10;
+
+// The internal names listed by the record kInternalRecordsRecord among the region's first
+// kEarlySearchBytes, sorted; none when there is no such record there or it cannot be read whole.
+std::optional<std::vector<Bytes>> ReadInternalList(std::string_view region) {
+  Bytes start(kRecordStartMarker);
+  start += kInternalRecordsRecord;
+  start += kNameTerminator;
+  const std::string_view front = region.substr(0, std::min(region.size(), kEarlySearchBytes));
+  const size_t hit = FindBytes(front, start);
+  if (hit == std::string_view::npos) return std::nullopt;
+  const size_t data_begin = hit + start.size();
+  Bytes end(kRecordEndMarker);
+  end += kInternalRecordsRecord;
+  const std::string_view window = region.substr(
+      data_begin, std::min(region.size() - data_begin, kMaxInternalListStored + end.size()));
+  const size_t data_end = FindBytes(window, end);
+  if (data_end == std::string_view::npos) return std::nullopt;
+  Bytes content;
+  try {
+    content = InflateZlibStream(window.substr(0, data_end), kMaxInternalListContent);
+  } catch (const EbookError&) {
+    // A damaged list says nothing: the look-ups search as in a book without one.
+    return std::nullopt;
+  }
+  std::vector<Bytes> names;
+  size_t from = 0;
+  while (from < content.size()) {
+    size_t line_end = content.find('\n', from);
+    if (line_end == Bytes::npos) line_end = content.size();
+    if (line_end > from) names.push_back(UpperAsciiLetters(content.substr(from, line_end - from)));
+    from = line_end + 1;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // The region's index; none when `stop` ended the search. Pages of a mapping are given back as the
 // search passes them: none of them is needed again for the index.
@@ -59,7 +101,10 @@ struct ArchiveImage::IndexState {
   bool building = false;
   std::atomic<bool> in_background{false};
   std::atomic<bool> stop{false};
+  std::atomic<size_t> waits{0};
   std::thread background;
+  std::once_flag internal_list_read;
+  std::optional<std::vector<Bytes>> internal_list;
 
   ~IndexState() {
     stop = true;
@@ -120,6 +165,7 @@ ArchiveImage& ArchiveImage::operator=(ArchiveImage&& other) noexcept {
 
 const RecordIndex& ArchiveImage::index() const {
   if (const RecordIndex* ready = index_->ready.load(std::memory_order_acquire)) return *ready;
+  ++index_->waits;
   std::unique_lock<std::mutex> lock(index_->mutex);
   if (!index_->building && index_->ready.load() == nullptr) {
     index_->building = true;
@@ -144,6 +190,10 @@ void ArchiveImage::index_in_background() const {
     // Stopped: the image is going, and no look-up waits any more.
     if (built) state->publish(std::move(built));
   });
+}
+
+size_t ArchiveImage::index_waits() const {
+  return index_ ? index_->waits.load() : 0;
 }
 
 bool ArchiveImage::index_ready() const {
@@ -189,11 +239,21 @@ ArchiveImage::EarlyAnswer ArchiveImage::search_early(std::string_view start_mark
   return limit == searched.size() ? EarlyAnswer::kAbsent : EarlyAnswer::kUndecided;
 }
 
+bool ArchiveImage::listed_absent(std::string_view upper_name) const {
+  if (!upper_name.ends_with(kInternalExtension) || upper_name == kInternalRecordsRecord)
+    return false;
+  std::call_once(index_->internal_list_read,
+                 [this] { index_->internal_list = ReadInternalList(region()); });
+  const std::optional<std::vector<Bytes>>& listed = index_->internal_list;
+  return listed && !std::binary_search(listed->begin(), listed->end(), upper_name);
+}
+
 std::optional<RecordLocation> ArchiveImage::locate(std::string_view name) const {
   const Bytes upper = UpperAsciiLetters(name);
   // A name holding the terminator can only be matched across it; the index does not know such
   // names, so those few lookups search.
   if (upper.find(kNameTerminator) != Bytes::npos || !index_) return locate_by_scan(name);
+  if (listed_absent(upper)) return std::nullopt;
   if (!index_ready() && index_->in_background.load()) {
     Bytes start_marker(kRecordStartMarker);
     start_marker += upper;

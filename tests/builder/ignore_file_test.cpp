@@ -105,8 +105,9 @@ TEST(IgnoreFile, KeepsWhatItNamesOutOfTheBook) {
                 "folder\n" +
                 folder / "book/index.html" +
                 ":1: warning: the link 'docs/draft-1.html' names no file of the book\n");
-  EXPECT_EQ(RecordNames(folder / "b"), (std::vector<std::string>{"XSE1.KUVE", "DOCS/NOTES.TXT",
-                                                                 "DOCS/PAGE.HTML", "INDEX.HTML"}));
+  EXPECT_EQ(RecordNames(folder / "b"),
+            (std::vector<std::string>{"XLST.KUVE", "XSE1.KUVE", "DOCS/NOTES.TXT", "DOCS/PAGE.HTML",
+                                      "INDEX.HTML"}));
 }
 
 TEST(IgnoreFile, CanLeaveOutTheBuildersOwnFiles) {
@@ -122,7 +123,8 @@ TEST(IgnoreFile, CanLeaveOutTheBuildersOwnFiles) {
       {"build", folder / "book", "-o", folder / "b", "--viewer", folder / "viewer"});
   EXPECT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.err, "") << "no table of contents, so none to switch on";
-  EXPECT_EQ(RecordNames(folder / "b"), (std::vector<std::string>{"XSE1.KUVE", "A.HTM"}));
+  EXPECT_EQ(RecordNames(folder / "b"),
+            (std::vector<std::string>{"XLST.KUVE", "XSE1.KUVE", "A.HTM"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "builder_test_support.h"
@@ -57,6 +58,8 @@ Bytes Text(size_t size, uint32_t seed) {
 // Page names here are upper case already, so they are their own record names.
 Bytes OneAfterAnother(const FolderFiles& pages) {
   Bytes book = testing_support::kFakeViewer;
+  const Bytes internal_list = "XSE1.KUVE\n";
+  AppendRawRecord(book, "XLST.KUVE", CompressRecord("XLST.KUVE", internal_list));
   AppendRawRecord(book, "XSE1.KUVE", CompressRecord("XSE1.KUVE", kSettings));
   for (const auto& [name, content] : pages) {
     AppendRawRecord(book, name, CompressRecord(name, content));
@@ -155,12 +158,12 @@ TEST_P(StreamedBuild, GivesTheBookOfRecordsDeflatedOneAfterAnother) {
   EXPECT_TRUE(book == expected) << "the bytes differ";
 
   // One report per record, the last with everything done.
-  const size_t records = folder_case.pages.size() + 1;
+  const size_t records = folder_case.pages.size() + 2;  // the list of internal records, settings
   ASSERT_EQ(progress.size(), records);
   for (size_t i = 0; i < records; ++i) EXPECT_EQ(progress[i].files_done, i + 1);
   EXPECT_EQ(progress.back().files_total, records);
   EXPECT_EQ(progress.back().bytes_done, progress.back().bytes_total);
-  uint64_t bytes = kSettings.size();
+  uint64_t bytes = kSettings.size() + std::string_view("XSE1.KUVE\n").size();
   for (const auto& [name, content] : folder_case.pages) bytes += content.size();
   EXPECT_EQ(progress.back().bytes_total, bytes);
 }

@@ -120,5 +120,84 @@ TEST(BackgroundIndex, AnImageMayGoOrMoveWhileItsIndexIsBuilt) {
   }
 }
 
+// Internal records the list at the front leaves out are absent at once: no index is built for them.
+// The list can only ever make an internal look-up say "absent"; one it cannot trust is ignored.
+struct InternalListCase {
+  const char* what;
+  Bytes list_record;  // the whole raw list record, or empty for none
+  bool list_past_front;
+  // The answers expected for B1.KUVE (stored past the front) and XTOC.KUVE (stored at the front).
+  bool b1_found;
+  bool toc_found;
+  bool index_built;  // by the look-up of B1.KUVE
+};
+
+Bytes ListRecord(std::string_view content) {
+  Bytes raw;
+  AppendRecord(raw, kInternalRecordsRecord, content);
+  return raw;
+}
+
+Bytes BookWithList(const InternalListCase& c) {
+  Bytes book;
+  if (!c.list_past_front) book += c.list_record;
+  AppendRecord(book, "XSE1.KUVE", "[cSettings]");
+  AppendRecord(book, "XTOC.KUVE", "toc");
+  Bytes filler(5 << 20, 'x');
+  AppendRawRecord(book, "FILLER.PNG", filler);
+  if (c.list_past_front) book += c.list_record;
+  AppendRecord(book, "B1.KUVE", "late button");
+  AppendRecord(book, "PAGE.HTM", "page");
+  return book;
+}
+
+TEST(InternalList, DecidesAbsentInternalRecordsFromTheFront) {
+  Bytes huge_content;
+  for (int i = 0; i < 10000; ++i) huge_content += "XSE1.KUVE\n";
+  Bytes no_end = ListRecord("XSE1.KUVE\n");
+  no_end.resize(no_end.find(kRecordEndMarker));
+  Bytes damaged;
+  AppendRawRecord(damaged, kInternalRecordsRecord, "not a zlib stream");
+  const std::vector<InternalListCase> cases = {
+      {"no list: the whole book is searched", "", false, true, true, true},
+      {"B1 left out", ListRecord("XSE1.KUVE\nXTOC.KUVE\n"), false, false, true, false},
+      {"names in any case, last line unended", ListRecord("xse1.kuve\nb1.kuve"), false, true, false,
+       true},
+      {"listed B1 is still searched for", ListRecord("B1.KUVE\nXTOC.KUVE\n"), false, true, true,
+       true},
+      {"empty list: every internal record absent", ListRecord(""), false, false, false, false},
+      {"a list past the front is not trusted", ListRecord("XSE1.KUVE\n"), true, true, true, true},
+      {"a damaged list is ignored", damaged, false, true, true, true},
+      {"a list without its end is ignored", no_end, false, true, true, true},
+      {"a list too large is ignored", ListRecord(huge_content), false, true, true, true},
+  };
+  for (const InternalListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ArchiveImage image(BookWithList(c), 0);
+    EXPECT_EQ(image.locate("b1.kuve").has_value(), c.b1_found);
+    EXPECT_EQ(image.index_ready(), c.index_built);
+    EXPECT_EQ(image.locate("XTOC.KUVE").has_value(), c.toc_found);
+    // Pages and the list itself are found as ever.
+    EXPECT_TRUE(image.locate("PAGE.HTM").has_value());
+    EXPECT_FALSE(image.locate("NONE.HTM").has_value());
+    if (!c.list_record.empty()) {
+      EXPECT_TRUE(image.locate(kInternalRecordsRecord).has_value());
+    }
+  }
+}
+
+TEST(InternalList, BackgroundStartAnswersAbsentBeforeTheIndex) {
+  Bytes book = ListRecord("XSE1.KUVE\n");
+  book += LargeBook();
+  const ArchiveImage image(std::move(book), 0);
+  image.index_in_background();
+  for (const char* name : {"LOGO.KUVE", "B1.KUVE", "B10.KUVE", "XTOC.KUVE", "XSEI.KUVE"})
+    EXPECT_FALSE(image.locate(name).has_value()) << name;
+  Bytes settings;
+  image.get_record("XSE1.KUVE", settings);
+  EXPECT_EQ(settings, "[cSettings]");
+  EXPECT_TRUE(image.locate("P599.HTM").has_value());
+}
+
 }  // namespace
 }  // namespace ebook

@@ -1,9 +1,13 @@
 // The window's creation from the book's settings, its messages, and a creation that fails.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "units/archive_format.h"
+#include "units/archive_writer.h"
 #include "units/exe_image.h"
 #include "viewer/error_box_text.h"
 #include "window_fixture.h"
@@ -142,7 +146,8 @@ TEST_F(Startup, FailingStepShowsTheErrorBoxAndTheWindowStillComesUp) {
     // The error's own text, then which record it was and what to do.
     expected = ErrorBoxText(error.what()) +
                "\n\nThe record XTOC.KUVE (the book's table of contents) of this book cannot be "
-               "read: its data cannot be inflated (" + error.what() +
+               "read: its data cannot be inflated (" +
+               error.what() +
                "). The book file is damaged or incomplete: copy or download it again, or ask its "
                "author for a new copy.";
   }
@@ -298,7 +303,8 @@ TEST_F(Startup, APageThatNeverStopsRunningStillLetsTheWindowClose) {
   for (const char delivery : {'0', '1'}) {
     SCOPED_TRACE(delivery);
     TestBook book = PagesBook();
-    book.Add("LOOP.HTM", "<html><body><p id=\"t\">loop</p><script>for (;;) {}</script></body></html>")
+    book.Add("LOOP.HTM",
+             "<html><body><p id=\"t\">loop</p><script>for (;;) {}</script></body></html>")
         .Settings({"[cSettings]", "DATA=" + Data({{18, delivery}}), "home=loop.htm", "[cEve]",
                    "bookmark=1", "close=Bye", "[cInfo]", "title=Loop book"});
     auto window = Open(book);
@@ -323,8 +329,8 @@ TEST_F(Startup, AnUnusableTemporaryFolderIsNamedWithWhatToDo) {
   const std::string missing = TestTempFolder() + "/no-such-folder";
   setenv("TMPDIR", missing.c_str(), 1);
   TestBook book = PagesBook();
-  book.Settings({"[cSettings]", "DATA=" + Data({{18, '1'}}), "home=1.htm", "[cInfo]",
-                 "title=Folder book"});
+  book.Settings(
+      {"[cSettings]", "DATA=" + Data({{18, '1'}}), "home=1.htm", "[cInfo]", "title=Folder book"});
   auto window = Open(book);
   setenv("TMPDIR", kept.c_str(), 1);
   ASSERT_EQ(RecordedMessages().size(), 1u);
@@ -337,6 +343,46 @@ TEST_F(Startup, AnUnusableTemporaryFolderIsNamedWithWhatToDo) {
                       "you can write to."),
             std::string::npos)
       << text;
+}
+
+// A plain large book (settings and pages, no contents, splash or toolbar pictures) as the builder
+// writes it: the window asks for the records it lacks, and the list at the front answers them,
+// so the first page comes while the index of the whole book is still being built. The book is a
+// sparse file: a record of 384 MB of zero pages lies between its first and its last page.
+TEST_F(Startup, APlainLargeBookOpensWithoutWaitingForItsIndex) {
+  const std::filesystem::path path = std::filesystem::path(TestTempFolder()) / "large.book";
+  {
+    Bytes front;
+    AppendRecord(front, kInternalRecordsRecord, "XSE1.KUVE\n");
+    AppendRecord(front, "XSE1.KUVE", "[cSettings]\r\nDATA=" + Data({}) + "\r\nhome=1.htm\r\n");
+    AppendRecord(front, "1.HTM", "<html><body><p id=\"t\">page one</p></body></html>");
+    front += kRecordStartMarker;
+    front += "FILLER.BIN";
+    front += kNameTerminator;
+    Bytes back(kRecordEndMarker);
+    back += "FILLER.BIN";
+    AppendRecord(back, "2.HTM", "<html><body><p id=\"t\">page two</p></body></html>");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(front.data(), static_cast<std::streamsize>(front.size()));
+    out.seekp(static_cast<std::streamoff>(front.size() + (size_t{384} << 20)));
+    out.write(back.data(), static_cast<std::streamsize>(back.size()));
+    ASSERT_TRUE(out.good());
+  }
+  ExeImage() = LoadArchiveImage(path.string());
+  ExeImage().index_in_background();
+  {
+    auto window = std::make_unique<TBB1>(factory_, std::vector<std::string>{});
+    window->ShowAsDesigned();
+    ASSERT_TRUE(WaitForPage(*window));
+    EXPECT_EQ(PageMark(*window), "page one");
+    EXPECT_EQ(ExeImage().index_waits(), 0u) << "a start's look-up waited for the whole index";
+    // The book is whole all the same: its last page is found once the index is there.
+    Bytes last;
+    ExeImage().get_record("2.htm", last);
+    EXPECT_NE(last.find("page two"), Bytes::npos);
+  }
+  ExeImage() = ArchiveImage();
+  std::filesystem::remove(path);
 }
 
 }  // namespace

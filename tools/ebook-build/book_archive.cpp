@@ -147,6 +147,14 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
     }
   }
 
+  // Before all others, so that a start finds it among the first bytes it reads and need not search
+  // the whole book for an internal record the book does not have.
+  Bytes internal_names;
+  for (const PlannedRecord& record : records) internal_names += record.name + '\n';
+  const uint64_t list_size = internal_names.size();
+  records.insert(records.begin(), {Bytes(kInternalRecordsRecord), std::move(internal_names),
+                                   std::nullopt, list_size});
+
   for (size_t i = 0; i < book.pages.size(); ++i) {
     std::error_code error;
     // A file that cannot be sized is read all the same, and its error reported then.

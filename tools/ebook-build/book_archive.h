@@ -27,7 +27,8 @@ struct BookPlan {
   PageNames page_names;
   // The anchors of home and the outline; the pages add theirs as they are read.
   AnchorChecks anchors;
-  // XSE1.KUVE, XTOC.KUVE, the splash, logo and button records, then the pages sorted by name.
+  // XLST.KUVE (the names of the internal records that follow it), XSE1.KUVE, XTOC.KUVE, the
+  // splash, logo and button records, then the pages sorted by name.
   std::vector<PlannedRecord> records;
 };
 
