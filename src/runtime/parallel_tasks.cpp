@@ -1,26 +1,13 @@
 #include "runtime/parallel_tasks.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "platform/usable_cores.h"
+
 namespace ebook {
-
-namespace {
-
-// The cores this process may run on (taskset, a container's share), not all the machine has.
-size_t UsableCores() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
-    return static_cast<size_t>(CPU_COUNT(&cores));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-}  // namespace
 
 bool RunTasks(size_t count, const std::function<bool(size_t)>& task) {
   std::atomic<size_t> next{0};

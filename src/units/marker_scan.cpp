@@ -6,6 +6,7 @@
 
 #include "archive_format.h"
 #include "find_bytes.h"
+#include "platform/usable_cores.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -66,7 +67,7 @@ std::optional<std::vector<size_t>> FindStartMarkers(std::string_view region, siz
   unsigned threads =
       options.threads != 0
           ? options.threads
-          : std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
+          : std::min(kMostThreads, static_cast<unsigned>(UsableCores()));
   threads = static_cast<unsigned>(std::min<size_t>(threads, pieces));
 
   std::vector<std::vector<size_t>> found(pieces);

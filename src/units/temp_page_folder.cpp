@@ -30,6 +30,7 @@
 #include "record_errors.h"
 #include "record_walk.h"
 #include "shell_helpers.h"
+#include "platform/usable_cores.h"
 
 namespace ebook {
 
@@ -224,7 +225,7 @@ std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, int folde
       }
     }
   };
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = static_cast<unsigned>(UsableCores());
   const size_t helpers = std::min<size_t>(threads, chains.size()) - (chains.empty() ? 0 : 1);
   {
     std::vector<std::jthread> pool;

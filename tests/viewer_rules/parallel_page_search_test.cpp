@@ -1,10 +1,12 @@
 #include "viewer/rules/parallel_page_search.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "units/archive_writer.h"
@@ -173,6 +175,29 @@ TEST(ParallelPageSearch, StopsWhenDestroyedDuringTheSearch) {
       ASSERT_TRUE(search.take(found, 1));
     }
     EXPECT_LE(found.size(), takes);
+  }
+}
+
+// A search started under taskset (or in a container's share of the processor) starts one thread a
+// core it may use, not one for every core of the machine.
+TEST(SearchThreads, FollowTheCoresTheProcessMayUse) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+  }
+  for (size_t cores = 1; cores <= allowed.size(); ++cores) {
+    unsigned threads = 0;
+    // The mask of a thread of its own, so that the rest of the tests keep every core.
+    std::thread([&] {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (size_t i = 0; i < cores; ++i) CPU_SET(allowed[i], &some);
+      if (::sched_setaffinity(0, sizeof some, &some) == 0) threads = SearchThreads();
+    }).join();
+    EXPECT_EQ(threads, cores);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/os_files.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
+#include "platform/usable_cores.h"
 
 namespace ebook {
 
@@ -31,7 +32,7 @@ void CopyInto(const Diagnostics& from, Diagnostics& to) {
 
 unsigned ThreadCount(unsigned asked) {
   if (asked > 0) return asked;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(UsableCores());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "viewer/book_text.h"
 #include "viewer/character_references.h"
+#include "platform/usable_cores.h"
 
 namespace ebook {
 
@@ -28,7 +29,7 @@ FoundPage DescribeHit(const SearchHit& hit, std::string_view search_text) {
 }
 
 unsigned SearchThreads() {
-  return std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(UsableCores());
 }
 
 ParallelPageSearch::ParallelPageSearch(const ArchiveImage& image, std::string search_text,
