@@ -28,11 +28,15 @@ constexpr const char* kVerifyUsage =
 constexpr const char* kExtractUsage =
     "usage: ebook-build extract <book> <folder> [-q] [--warnings-as-errors]\n";
 
+constexpr const char* kUnpackUsage =
+    "usage: ebook-build unpack <book> <folder> [-q] [--warnings-as-errors]\n";
+
 constexpr const char* kUsage =
     "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--portable] [--verbose]\n"
     "       ebook-build list <book>\n"
     "       ebook-build verify <book>\n"
     "       ebook-build extract <book> <folder>\n"
+    "       ebook-build unpack <book> <folder>\n"
     "       ebook-build help [<command>] | --help | -V | --version\n"
     "  with any command: -q, --quiet (only errors shown), --warnings-as-errors\n";
 
@@ -46,6 +50,11 @@ constexpr const char* kVerifyHelp =
     "           and that a portable book's runtime unpacks to its hashes\n";
 constexpr const char* kExtractHelp =
     "  extract  write every record of a book below a folder (created when missing)\n";
+
+constexpr const char* kUnpackHelp =
+    "  unpack   the book folder back from a book, into a new or empty folder: pages,\n"
+    "           book.ini as stored, toc.txt from the contents, splash and toolbar\n"
+    "           pictures; building that folder gives the same book\n";
 
 constexpr const char* kBuildOptions =
     "\n"
@@ -71,8 +80,8 @@ constexpr const char* kCommonOptions =
     "           one command\n"
     "  -V, --version  the version\n"
     "\n"
-    "A build or an extraction stopped by SIGINT, SIGTERM or SIGHUP removes the file\n"
-    "it was writing and ends by that signal.\n"
+    "A build, an extraction or an unpacking stopped by SIGINT, SIGTERM or SIGHUP\n"
+    "removes the file it was writing and ends by that signal.\n"
     "\n"
     "Exit status: 0 done, 1 the folder or the book has errors, 2 wrong usage.\n";
 
@@ -85,7 +94,8 @@ struct CommandText {
 constexpr CommandText kCommands[] = {{"build", kBuildUsage, kBuildHelp},
                                      {"list", kListUsage, kListHelp},
                                      {"verify", kVerifyUsage, kVerifyHelp},
-                                     {"extract", kExtractUsage, kExtractHelp}};
+                                     {"extract", kExtractUsage, kExtractHelp},
+                                     {"unpack", kUnpackUsage, kUnpackHelp}};
 
 const CommandText* FindCommand(const std::string& name) {
   for (const CommandText& command : kCommands) {
@@ -285,6 +295,10 @@ int RunCommand(const Parsed& parsed, std::ostream& out, std::ostream& err,
     ExpectOperands(parsed, 2);
     ExpectNoBuildOptions(parsed);
     ok = ExtractBook(parsed.operands[0], parsed.operands[1], report, diagnostics);
+  } else if (parsed.command == "unpack") {
+    ExpectOperands(parsed, 2);
+    ExpectNoBuildOptions(parsed);
+    ok = UnpackBook(parsed.operands[0], parsed.operands[1], report, diagnostics);
   } else {
     throw UsageError{"unknown command " + parsed.command};
   }
