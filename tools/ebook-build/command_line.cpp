@@ -10,6 +10,7 @@
 #include "ebook-build/book_build.h"
 #include "ebook-build/book_commands.h"
 #include "ebook-build/diagnostics.h"
+#include "ebook-build/new_book.h"
 
 #ifndef EBOOK_VERSION
 #define EBOOK_VERSION "0"
@@ -31,12 +32,15 @@ constexpr const char* kExtractUsage =
 constexpr const char* kUnpackUsage =
     "usage: ebook-build unpack <book> <folder> [-q] [--warnings-as-errors]\n";
 
+constexpr const char* kNewUsage = "usage: ebook-build new <folder> [-q]\n";
+
 constexpr const char* kUsage =
     "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--portable] [--verbose]\n"
     "       ebook-build list <book>\n"
     "       ebook-build verify <book>\n"
     "       ebook-build extract <book> <folder>\n"
     "       ebook-build unpack <book> <folder>\n"
+    "       ebook-build new <folder>\n"
     "       ebook-build help [<command>] | --help | -V | --version\n"
     "  with any command: -q, --quiet (only errors shown), --warnings-as-errors\n";
 
@@ -55,6 +59,11 @@ constexpr const char* kUnpackHelp =
     "  unpack   the book folder back from a book, into a new or empty folder: pages,\n"
     "           book.ini as stored, toc.txt from the contents, splash and toolbar\n"
     "           pictures; building that folder gives the same book\n";
+
+constexpr const char* kNewHelp =
+    "  new      book.ini (every setting explained, a fresh enumber, the first page's\n"
+    "           title) and toc.txt (the pages in the order the first one links them)\n"
+    "           for a folder of pages; a file that exists is left as it is\n";
 
 constexpr const char* kBuildOptions =
     "\n"
@@ -91,11 +100,10 @@ struct CommandText {
   const char* help;
 };
 
-constexpr CommandText kCommands[] = {{"build", kBuildUsage, kBuildHelp},
-                                     {"list", kListUsage, kListHelp},
-                                     {"verify", kVerifyUsage, kVerifyHelp},
-                                     {"extract", kExtractUsage, kExtractHelp},
-                                     {"unpack", kUnpackUsage, kUnpackHelp}};
+constexpr CommandText kCommands[] = {
+    {"build", kBuildUsage, kBuildHelp},    {"list", kListUsage, kListHelp},
+    {"verify", kVerifyUsage, kVerifyHelp}, {"extract", kExtractUsage, kExtractHelp},
+    {"unpack", kUnpackUsage, kUnpackHelp}, {"new", kNewUsage, kNewHelp}};
 
 const CommandText* FindCommand(const std::string& name) {
   for (const CommandText& command : kCommands) {
@@ -299,6 +307,10 @@ int RunCommand(const Parsed& parsed, std::ostream& out, std::ostream& err,
     ExpectOperands(parsed, 2);
     ExpectNoBuildOptions(parsed);
     ok = UnpackBook(parsed.operands[0], parsed.operands[1], report, diagnostics);
+  } else if (parsed.command == "new") {
+    ExpectOperands(parsed, 1);
+    ExpectNoBuildOptions(parsed);
+    ok = NewBook(parsed.operands[0], report, diagnostics);
   } else {
     throw UsageError{"unknown command " + parsed.command};
   }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ebook-build/page_title.h"
 #include "ebook-build/toc_outline.h"
 
 namespace ebook {
@@ -54,6 +55,26 @@ WrittenOutline TocTreeToOutline(const TocTree& tree) {
       pending.emplace_back(it->get(), depth + 1);
   }
   return written;
+}
+
+}  // namespace ebook
+
+namespace ebook {
+
+Bytes FitOutlineCaption(std::string_view text) {
+  Bytes caption = CollapseBlanks(text);
+  if (!caption.empty() && caption.front() == '#') caption.insert(0, "\u2060");
+  if (caption.size() > kTocSlotCapacity) {
+    size_t end = kTocSlotCapacity;
+    // Back to the first byte of a sequence, which then is left out whole.
+    while (end > 0 && (static_cast<unsigned char>(caption[end]) & 0xC0) == 0x80) --end;
+    caption.resize(end);
+  }
+  return caption;
+}
+
+Bytes OutlineText(const std::vector<OutlineEntry>& entries) {
+  return TocTreeToOutline(OutlineToTocTree(entries)).text;
 }
 
 }  // namespace ebook
