@@ -10,6 +10,7 @@
 #include "ebook-build/book_build.h"
 #include "ebook-build/book_commands.h"
 #include "ebook-build/diagnostics.h"
+#include "ebook-build/import/import_book.h"
 #include "ebook-build/new_book.h"
 
 #ifndef EBOOK_VERSION
@@ -34,6 +35,9 @@ constexpr const char* kUnpackUsage =
 
 constexpr const char* kNewUsage = "usage: ebook-build new <folder> [-q]\n";
 
+constexpr const char* kImportUsage =
+    "usage: ebook-build import <source> -o <folder> [-q] [--warnings-as-errors]\n";
+
 constexpr const char* kUsage =
     "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--portable] [--verbose]\n"
     "       ebook-build list <book>\n"
@@ -41,6 +45,7 @@ constexpr const char* kUsage =
     "       ebook-build extract <book> <folder>\n"
     "       ebook-build unpack <book> <folder>\n"
     "       ebook-build new <folder>\n"
+    "       ebook-build import <source> -o <folder>\n"
     "       ebook-build help [<command>] | --help | -V | --version\n"
     "  with any command: -q, --quiet (only errors shown), --warnings-as-errors\n";
 
@@ -64,6 +69,12 @@ constexpr const char* kNewHelp =
     "  new      book.ini (every setting explained, a fresh enumber, the first page's\n"
     "           title) and toc.txt (the pages in the order the first one links them)\n"
     "           for a folder of pages; a file that exists is left as it is\n";
+
+constexpr const char* kImportHelp =
+    "  import   a book folder (pages, book.ini, toc.txt, .ebookignore) from an EPUB,\n"
+    "           a compiled HTML help file (.chm), or an mdBook or Sphinx HTML output\n"
+    "           folder, with its title, first page and contents; -o names the new\n"
+    "           (or empty) folder\n";
 
 constexpr const char* kBuildOptions =
     "\n"
@@ -311,6 +322,12 @@ int RunCommand(const Parsed& parsed, std::ostream& out, std::ostream& err,
     ExpectOperands(parsed, 1);
     ExpectNoBuildOptions(parsed);
     ok = NewBook(parsed.operands[0], report, diagnostics);
+  } else if (parsed.command == "import") {
+    ExpectOperands(parsed, 1);
+    if (!parsed.output) throw UsageError{"import needs -o <folder>"};
+    if (parsed.viewer || parsed.verbose || parsed.portable)
+      throw UsageError{"--viewer, --portable and --verbose belong to build"};
+    ok = ImportBook(parsed.operands[0], *parsed.output, report, diagnostics);
   } else {
     throw UsageError{"unknown command " + parsed.command};
   }
