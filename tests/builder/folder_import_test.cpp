@@ -104,10 +104,8 @@ TEST_F(FolderImport, MdBookSidebarGivesTheTreeAndTheMenuTitle) {
                                 "1 1.1. Installation | ch01/install.html",
                                 "1 1.2. Hello | Cargo | ch01/hello.html#cargo", "0 Reference | ",
                                 "0 2. Draft | ", "0 Elsewhere | "}));
-  EXPECT_EQ(testing_support::ReadFile(folder_ / "book/.ebookignore")
-                .find("/searchindex.js\n"
-                      "/print.html\n"),
-            testing_support::ReadFile(folder_ / "book/.ebookignore").size() - 29);
+  const Bytes ignored = testing_support::ReadFile(folder_ / "book/.ebookignore");
+  EXPECT_EQ(ignored.substr(ignored.find("\n/") + 1), "/searchindex.js\n/print.html\n");
   const auto records = RunBuilder({"list", book_});
   EXPECT_NE(records.out.find("FONTAWESOME/FONTS/FA.WOFF2\t"), std::string::npos);
   EXPECT_EQ(records.out.find("SEARCHINDEX.JS"), std::string::npos) << records.out;
