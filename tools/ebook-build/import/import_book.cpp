@@ -1,5 +1,6 @@
 #include "ebook-build/import/import_book.h"
 
+#include "ebook-build/import/chm_import.h"
 #include "ebook-build/import/epub_import.h"
 #include "ebook-build/import/folder_imports.h"
 #include "ebook-build/import/import_target.h"
@@ -14,7 +15,7 @@ constexpr const char* kExpected =
     "expected an EPUB (.epub), a compiled HTML help file (.chm), or an mdBook or Sphinx HTML "
     "output folder";
 
-enum class SourceKind { kEpub, kMdBook, kSphinx };
+enum class SourceKind { kEpub, kChm, kMdBook, kSphinx };
 
 // Told by the content, never by the name alone.
 SourceKind KindOf(const std::string& source) {
@@ -28,6 +29,7 @@ SourceKind KindOf(const std::string& source) {
                       kExpected);
   }
   if (IsZipFile(source)) return SourceKind::kEpub;
+  if (IsChmFile(source)) return SourceKind::kChm;
   throw ImportError(source + ": not a kind this builder reads; " + kExpected);
 }
 
@@ -45,6 +47,10 @@ bool ImportBook(const std::string& source, const std::string& folder, std::ostre
       case SourceKind::kEpub:
         book = ImportEpub(source, target, diagnostics);
         kind_name = "EPUB";
+        break;
+      case SourceKind::kChm:
+        book = ImportChm(source, target, diagnostics);
+        kind_name = "compiled HTML help";
         break;
       case SourceKind::kMdBook:
         book = ImportMdBook(source, target, diagnostics);

@@ -70,11 +70,14 @@ std::vector<NavItem> ReadNavList(std::string_view html, size_t at, size_t& end) 
   bool collecting = false;
   NavItem current;
   Bytes text;
+  Bytes param_caption;
   const auto flush = [&] {
     if (!collecting) return;
     collecting = false;
-    current.caption = CollapseBlanks(UndoCharacterReferences(CollapseBlanks(text)));
+    current.caption = CollapseBlanks(
+        UndoCharacterReferences(CollapseBlanks(param_caption.empty() ? text : param_caption)));
     text.clear();
+    param_caption.clear();
     if (current.caption.empty() && current.href.empty()) return;
     const int deepest = items.empty() ? 0 : items.back().depth + 1;
     if (current.depth > deepest) current.depth = deepest;
@@ -118,6 +121,12 @@ std::vector<NavItem> ReadNavList(std::string_view html, size_t at, size_t& end) 
     } else if (collecting) {
       if (tag->name == "a" && !tag->closing && current.href.empty()) {
         current.href = Attribute(tag->text, "href");
+      }
+      // A help file's sitemap: <param name="Name" value="..."> and <param name="Local" ...>.
+      if (tag->name == "param" && !tag->closing) {
+        const Bytes param = LowerAsciiLetters(Attribute(tag->text, "name"));
+        if (param == "name" && param_caption.empty()) param_caption = Attribute(tag->text, "value");
+        if (param == "local" && current.href.empty()) current.href = Attribute(tag->text, "value");
       }
       text += ' ';
     }
