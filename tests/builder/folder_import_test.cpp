@@ -112,6 +112,32 @@ TEST_F(FolderImport, MdBookSidebarGivesTheTreeAndTheMenuTitle) {
   EXPECT_EQ(records.out.find("PRINT.HTML"), std::string::npos);
 }
 
+TEST_F(FolderImport, MdBookSourceFolderTakesSummaryMdAsTheContents) {
+  const std::string page = "<!-- Book generated using mdBook --><title>x</title>";
+  testing_support::WriteFiles(
+      folder_ / "source",
+      {{"book.toml", "[book]\ntitle = \"Src\"\nsrc = \"text\"\n[build]\nbuild-dir = \"out\"\n"},
+       {"text/SUMMARY.md",
+        "# Summary\n\n[Preface](README.md)\n\n# Part One\n\n- [Start `here`](start.md)\n"
+        "    - [Deeper \\[1\\]](sub/deeper.md#top)\n    - [Draft]()\n---\n"
+        "- [Last](last.md)\n"},
+       {"out/index.html", page},
+       {"out/start.html", page},
+       {"out/sub/deeper.html", page},
+       {"out/last.html", page},
+       {"out/book.js", ""}});
+  ImportAndBuild(folder_ / "source");
+  EXPECT_EQ(BuiltContents(book_),
+            (std::vector<std::string>{
+                "0 Preface | index.html", "0 Part One | ", "0 Start here | start.html",
+                "1 Deeper [1] | sub/deeper.html#top", "1 Draft | ", "0 Last | last.html"}));
+  // The source folder without its output says what to do.
+  testing_support::WriteFiles(folder_ / "unbuilt", {{"book.toml", "[book]\n"}});
+  const auto unbuilt = RunBuilder({"import", folder_ / "unbuilt", "-o", folder_ / "none"});
+  EXPECT_EQ(unbuilt.code, kExitBookErrors);
+  EXPECT_NE(unbuilt.err.find("run 'mdbook build' first"), std::string::npos) << unbuilt.err;
+}
+
 TEST_F(FolderImport, SphinxMasterToctreeGivesNestingAndAnchors) {
   const std::string toctree =
       "<div class=\"toctree-wrapper compound\"><p class=\"caption\" role=\"heading\"><span "

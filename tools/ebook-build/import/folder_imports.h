@@ -11,6 +11,9 @@ namespace ebook {
 // Whether `folder` looks like an mdBook output folder (its book.js, or the generator's mark in
 // index.html).
 bool IsMdBookOutput(const std::string& folder);
+// Whether `folder` is an mdBook source folder (book.toml); its output folder is then imported
+// with SUMMARY.md as the contents.
+bool IsMdBookSource(const std::string& folder);
 // Whether `folder` looks like Sphinx HTML output (_static/ and searchindex.js or objects.inv).
 bool IsSphinxOutput(const std::string& folder);
 

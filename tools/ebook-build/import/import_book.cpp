@@ -21,7 +21,7 @@ enum class SourceKind { kEpub, kChm, kMdBook, kSphinx };
 SourceKind KindOf(const std::string& source) {
   if (!PathExists(source)) throw ImportError(source + ": no such file or folder; " + kExpected);
   if (IsFolderOrLinkToOne(source)) {
-    if (IsMdBookOutput(source)) return SourceKind::kMdBook;
+    if (IsMdBookOutput(source) || IsMdBookSource(source)) return SourceKind::kMdBook;
     if (IsSphinxOutput(source)) return SourceKind::kSphinx;
     throw ImportError(source +
                       ": a folder, but neither mdBook output (book.js) nor Sphinx output "

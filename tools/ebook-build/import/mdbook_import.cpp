@@ -1,5 +1,6 @@
 // mdBook output: every page carries the sidebar, the book's contents as nested lists.
 #include "ebook-build/import/folder_imports.h"
+#include "ebook-build/import/mdbook_summary.h"
 #include "ebook-build/import/nav_contents.h"
 #include "ebook-build/import/nav_list.h"
 #include "ebook-build/import/source_folder.h"
@@ -29,7 +30,37 @@ std::optional<Bytes> ScriptSidebar(std::string_view script) {
   return std::nullopt;
 }
 
+// The value of `key` in the TOML table `[table]`, when it is a plain quoted string.
+std::optional<std::string> TomlValue(std::string_view toml, std::string_view table,
+                                     std::string_view key) {
+  std::string_view current;
+  while (!toml.empty()) {
+    const size_t end = toml.find('\n');
+    const std::string_view line = TrimBlankAndControl(toml.substr(0, end));
+    toml.remove_prefix(end == std::string_view::npos ? toml.size() : end + 1);
+    if (!line.empty() && line.front() == '[') {
+      current = TrimBlankAndControl(line.substr(1, line.find(']') - 1));
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (current != table || equals == std::string_view::npos ||
+        TrimBlankAndControl(line.substr(0, equals)) != key)
+      continue;
+    const std::string_view value = TrimBlankAndControl(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      const std::string text(value.substr(1, value.size() - 2));
+      // Never a way out of the source folder.
+      if (!text.empty() && text.front() != '/' && text.find("..") == std::string::npos) return text;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool IsMdBookSource(const std::string& folder) {
+  return PathExists(folder + "/book.toml");
+}
 
 bool IsMdBookOutput(const std::string& folder) {
   if (PathExists(folder + "/book.js")) return true;
@@ -38,8 +69,19 @@ bool IsMdBookOutput(const std::string& folder) {
   return index.find("Book generated using mdBook") != Bytes::npos;
 }
 
-ImportedBook ImportMdBook(const std::string& folder, ImportTarget& target,
+ImportedBook ImportMdBook(const std::string& source, ImportTarget& target,
                           Diagnostics& diagnostics) {
+  // A source folder: its output folder holds the pages, SUMMARY.md the contents.
+  std::string folder = source;
+  std::string summary_path;
+  if (Bytes toml; ReadWholeFileError(source + "/book.toml", toml) == 0) {
+    folder = source + "/" + TomlValue(toml, "build", "build-dir").value_or("book");
+    summary_path = source + "/" + TomlValue(toml, "book", "src").value_or("src") + "/SUMMARY.md";
+    if (!IsMdBookOutput(folder)) {
+      throw ImportError(source + ": an mdBook source folder, but " + folder +
+                        " holds no mdBook output; run 'mdbook build' first");
+    }
+  }
   CopySourceFolder(folder, target, diagnostics);
   ImportedBook book;
   book.home = "index.html";
@@ -75,7 +117,9 @@ ImportedBook ImportMdBook(const std::string& folder, ImportTarget& target,
       }
     }
   }
-  if (list == Bytes::npos) {
+  if (Bytes summary; !summary_path.empty() && ReadWholeFileError(summary_path, summary) == 0) {
+    book.contents = ReadMdBookSummary(summary);
+  } else if (list == Bytes::npos) {
     diagnostics.warning(index_path,
                         "no sidebar found (toc.html, id=\"sidebar\", toc.js): the "
                         "book gets no contents");
