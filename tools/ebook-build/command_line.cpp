@@ -114,7 +114,8 @@ struct CommandText {
 constexpr CommandText kCommands[] = {
     {"build", kBuildUsage, kBuildHelp},    {"list", kListUsage, kListHelp},
     {"verify", kVerifyUsage, kVerifyHelp}, {"extract", kExtractUsage, kExtractHelp},
-    {"unpack", kUnpackUsage, kUnpackHelp}, {"new", kNewUsage, kNewHelp}};
+    {"unpack", kUnpackUsage, kUnpackHelp}, {"new", kNewUsage, kNewHelp},
+    {"import", kImportUsage, kImportHelp}};
 
 const CommandText* FindCommand(const std::string& name) {
   for (const CommandText& command : kCommands) {
