@@ -11,6 +11,7 @@
 #include "ebook-build/import/href_path.h"
 #include "ebook-build/import/nav_contents.h"
 #include "ebook-build/import/nav_list.h"
+#include "ebook-build/import/source_folder.h"
 #include "ebook-build/page_title.h"
 #include "ebook-build/toc_outline_writer.h"
 #include "platform/os_files.h"
@@ -18,6 +19,8 @@
 namespace ebook {
 
 namespace {
+
+constexpr uint64_t kMaxChmTotalBytes = uint64_t{4} << 30;
 
 uint64_t ReadLittle(std::string_view bytes, size_t at, size_t size) {
   uint64_t value = 0;
@@ -89,9 +92,7 @@ Bytes EscapeHtml(std::string_view text) {
 }  // namespace
 
 bool IsChmFile(const std::string& path) {
-  Bytes bytes;
-  if (ReadWholeFileError(path, bytes) != 0) return false;
-  return bytes.substr(0, 4) == "ITSF";
+  return FileBeginsWith(path, "ITSF");
 }
 
 std::optional<std::string> ChmHeaderProblem(std::string_view file) {
@@ -171,7 +172,14 @@ ImportedBook ImportChm(const std::string& path, ImportTarget& target, Diagnostic
     diagnostics.warning(path, "its directory could not be read to the end");
 
   std::map<Bytes, Bytes> own;  // the help file's own files (#SYSTEM, sitemaps), by name
+  // Compression lets a small help file claim any length: each file and all of them are bounded.
+  uint64_t retrieved = 0;
   const auto retrieve = [&](const std::string& name, uint64_t length) -> std::optional<Bytes> {
+    if (length > kMaxChmTotalBytes - std::min(retrieved, kMaxChmTotalBytes)) {
+      diagnostics.error(path, "'" + name + "' and the files before it are more than " +
+                                  std::to_string(kMaxChmTotalBytes >> 30) + " GiB together");
+      return std::nullopt;
+    }
     if (length > max_file_bytes) {
       diagnostics.error(path, "'" + name + "' is " + std::to_string(length >> 20) +
                                   " MiB, more than one file may take");
@@ -193,6 +201,7 @@ ImportedBook ImportChm(const std::string& path, ImportTarget& target, Diagnostic
                                   std::to_string(length) + " bytes");
       return std::nullopt;
     }
+    retrieved += length;
     return bytes;
   };
 

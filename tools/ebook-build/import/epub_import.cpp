@@ -7,6 +7,7 @@
 #include "ebook-build/import/markup_tags.h"
 #include "ebook-build/import/nav_contents.h"
 #include "ebook-build/import/nav_list.h"
+#include "ebook-build/import/source_folder.h"
 #include "ebook-build/page_title.h"
 #include "ebook-build/toc_outline.h"
 #include "ebook-build/toc_outline_writer.h"
@@ -64,9 +65,7 @@ bool HasWord(std::string_view words, std::string_view word) {
 }  // namespace
 
 bool IsZipFile(const std::string& path) {
-  Bytes bytes;
-  if (ReadWholeFileError(path, bytes) != 0) return false;
-  return bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
+  return FileBeginsWith(path, std::string_view("PK\x03\x04", 4));
 }
 
 std::vector<NavItem> ReadNcxNavMap(std::string_view ncx) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +21,12 @@ constexpr int kMaxSourceDepth = 40;
 bool IsFolderOrLinkToOne(const std::string& path) {
   std::error_code error;
   return fs::is_directory(path, error);
+}
+
+bool FileBeginsWith(const std::string& path, std::string_view magic) {
+  std::ifstream file(path, std::ios::binary);
+  Bytes start(magic.size(), '\0');
+  return file.read(start.data(), static_cast<std::streamsize>(start.size())) && start == magic;
 }
 
 Bytes ReadSourceFile(const std::string& path) {

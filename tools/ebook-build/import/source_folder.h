@@ -15,6 +15,9 @@ void CopySourceFolder(const std::string& source, ImportTarget& target, Diagnosti
 // Whether `path` is a folder, or a symbolic link to one (Debian links documentation folders).
 bool IsFolderOrLinkToOne(const std::string& path);
 
+// Whether the file's first bytes are `magic` (read without reading the whole file).
+bool FileBeginsWith(const std::string& path, std::string_view magic);
+
 // The file's bytes; raises ImportError naming it when it cannot be read.
 Bytes ReadSourceFile(const std::string& path);
 
