@@ -30,6 +30,9 @@ std::optional<HrefPath> ResolveHref(std::string_view document_path, std::string_
     href = href.substr(0, hash);
   }
   href = href.substr(0, href.find('?'));
+  // Controls belong to no file name or anchor a contents entry can carry.
+  for (const char c : resolved.fragment)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') return std::nullopt;
   const Bytes path = UndoPercentEscapes(href);
   if (path.empty()) {
     if (hash == std::string_view::npos) return std::nullopt;
@@ -58,6 +61,8 @@ std::optional<HrefPath> ResolveHref(std::string_view document_path, std::string_
   }
   if (pieces.empty()) return std::nullopt;
   for (const std::string_view piece : pieces) {
+    for (const char c : piece)
+      if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') return std::nullopt;
     if (!resolved.path.empty()) resolved.path += '/';
     resolved.path += piece;
   }

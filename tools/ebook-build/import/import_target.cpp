@@ -1,8 +1,10 @@
 #include "ebook-build/import/import_target.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "controls/toc_stream.h"
 #include "ebook-build/book_folder.h"
 #include "ebook-build/book_ini_template.h"
 #include "ebook-build/extracted_file.h"
@@ -87,6 +89,33 @@ void ImportTarget::finish(ImportedBook book, const std::string& source, Diagnost
     const Bytes path(reference.substr(0, reference.find('#')));
     return !path.empty() && holds(path);
   };
+  // Whatever a reader gave, the outline must be one the build takes.
+  std::vector<OutlineEntry> fitting;
+  bool too_deep = false;
+  for (OutlineEntry& entry : book.contents) {
+    entry.caption = FitOutlineCaption(entry.caption);
+    if (entry.caption.empty()) entry.caption = FitOutlineCaption(entry.page);
+    if (entry.caption.empty()) continue;
+    // A page the outline cannot carry (a control, a "|", blanks at an end) keeps its caption.
+    const bool awkward = std::any_of(entry.page.begin(), entry.page.end(),
+                                     [](char c) { return IsBlankOrControl(c) && c != ' '; }) ||
+                         entry.page.find('|') != Bytes::npos ||
+                         TrimBlankAndControl(entry.page).size() != entry.page.size();
+    if (entry.page.size() > kTocSlotCapacity || awkward) entry.page.clear();
+    const int deepest = fitting.empty() ? 0 : fitting.back().depth + 1;
+    entry.depth = std::max(0, std::min(entry.depth, deepest));
+    if (entry.depth > kMaxOutlineDepth) {
+      too_deep = true;
+      continue;
+    }
+    if (fitting.size() == kMaxTocNodes) break;
+    fitting.push_back(std::move(entry));
+  }
+  if (too_deep) {
+    diagnostics.warning(source, "contents nested deeper than " + std::to_string(kMaxOutlineDepth) +
+                                    " levels; the deeper entries are left out");
+  }
+  book.contents = std::move(fitting);
   size_t missing = 0;
   for (OutlineEntry& entry : book.contents) {
     if (entry.page.empty() || names_page(entry.page)) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/toc_stream.h"
 #include "ebook-build/toc_outline_writer.h"
 
 namespace ebook {
@@ -53,8 +54,10 @@ std::vector<OutlineEntry> ReadMdBookSummary(std::string_view text) {
     std::string_view body = TrimBlankAndControl(line.substr(indent));
     if (body.empty() || body.substr(0, 3) == "---" || body.substr(0, 4) == "<!--") continue;
     if (body.front() == '#') {
-      const Bytes caption =
-          PlainCaption(TrimBlankAndControl(body.substr(body.find_first_not_of('#'))));
+      const size_t words = body.find_first_not_of('#');
+      const Bytes caption = words == std::string_view::npos
+                                ? Bytes()
+                                : PlainCaption(TrimBlankAndControl(body.substr(words)));
       indents.clear();
       if (!seen_title && entries.empty()) {
         seen_title = true;  // "# Summary"
@@ -82,6 +85,7 @@ std::vector<OutlineEntry> ReadMdBookSummary(std::string_view text) {
     if (link.size() >= 2 && link.front() == '<' && link.back() == '>')
       link = link.substr(1, link.size() - 2);
     entry.page = HtmlPageOf(link);
+    if (entry.page.size() > kTocSlotCapacity) entry.page.clear();
     entry.depth = depth;
     entry.line = line_number;
     const int deepest = entries.empty() ? 0 : entries.back().depth + 1;
