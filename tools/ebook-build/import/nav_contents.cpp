@@ -30,7 +30,8 @@ std::vector<OutlineEntry> NavContents(const std::vector<NavItem>& items,
     entry.caption = FitOutlineCaption(item.caption.empty() ? entry.page : item.caption);
     if (entry.caption.empty()) continue;
     // An item left out must not leave its children two levels below the entry before.
-    if (const int deepest = entries.empty() ? 0 : entries.back().depth + 1; entry.depth > deepest)
+    if (const int deepest = entries.empty() ? depth_offset : entries.back().depth + 1;
+        entry.depth > deepest)
       entry.depth = deepest;
     if (entry.page.size() > kTocSlotCapacity) {
       diagnostics.warning(place, "the contents entry '" + entry.caption +
