@@ -7,6 +7,8 @@
 #include "builder_test_support.h"
 #include "controls/toc_stream.h"
 #include "ebook-build/command_line.h"
+#include "ebook-build/import/mdbook_summary.h"
+#include "ebook-build/import/nav_contents.h"
 #include "settings/devo_settings.h"
 #include "settings/settings_text.h"
 #include "units/archive_image.h"
@@ -209,6 +211,36 @@ TEST_F(FolderImport, NeverWritesIntoAFolderThatHoldsFiles) {
   EXPECT_EQ(result.code, kExitBookErrors);
   EXPECT_NE(result.err.find("the folder is not empty"), std::string::npos) << result.err;
   EXPECT_EQ(testing_support::ReadFile(folder_ / "out/book.ini"), "the author's");
+}
+
+}  // namespace
+}  // namespace ebook
+
+namespace ebook {
+namespace {
+
+// What the fuzzing found: inputs whose contents once broke the outline or the reader.
+TEST(ContentsReaders, OddInputsStillGiveAnOutlineThatNestsOneLevelAtATime) {
+  Diagnostics diagnostics;
+  // A heading of "#" alone, and a list item deeper than any before it.
+  const std::vector<OutlineEntry> summary =
+      ReadMdBookSummary("# Summary\n#\n##\n        - [Deep](deep.md)\n- [Top](top.md#a)\n");
+  ASSERT_EQ(summary.size(), 2u);
+  EXPECT_EQ(summary[0].depth, 0);
+  EXPECT_EQ(summary[0].page, "deep.html");
+  EXPECT_EQ(summary[1].page, "top.html#a");
+
+  // A web link without caption is dropped; its child comes up a level, not two.
+  size_t end = 0;
+  const Bytes nav =
+      "<ol><li><a href=\"a.html\">A</a><ol><li><a href=\"https://x/\"></a><ol><li><a "
+      "href=\"b.html#x\nline\">B</a></li></ol></li></ol></li></ol>";
+  const std::vector<OutlineEntry> entries =
+      NavContents(ReadNavList(nav, FindList(nav), end), "nav.html", "nav", diagnostics);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].depth, 1);
+  EXPECT_EQ(entries[1].page, "");  // an anchor holding a line break names nothing
+  EXPECT_EQ(end, nav.size());
 }
 
 }  // namespace
