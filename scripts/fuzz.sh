@@ -37,6 +37,13 @@ printf 'http://ebook/MY%%20PAGE.HTM\0#1!#MY PAGE.HTM\xb6x!2!#MY PAGE.HTM' >"$see
 
 mkdir -p "$seeds/pages"
 cp examples/sample-book/*.htm examples/sample-book/*.css "$seeds/pages/" 2>/dev/null || true
+# The documents an import reads: the sample's pages, navigation lists, an NCX, a SUMMARY.md.
+mkdir -p "$seeds/import"
+cp examples/sample-book/*.htm "$seeds/import/"
+printf '<nav epub:type="toc"><ol><li><a href="a.xhtml#x">A</a><ol><li><span>B</span></li></ol></li></ol></nav>' >"$seeds/import/nav"
+printf '<navMap><navPoint><navLabel><text>A</text></navLabel><content src="a.html"/><navPoint><navLabel><text>B</text></navLabel><content src="b.html#c"/></navPoint></navPoint></navMap>' >"$seeds/import/ncx"
+printf '# Summary\n[Intro](README.md)\n# Part\n- [One](one.md)\n    - [Two](two/two.md#x)\n    - [Draft]()\n' >"$seeds/import/summary"
+printf '<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="A"><param name="Local" value="a.htm"></OBJECT><UL><LI><OBJECT><param name="Name" value="B"></OBJECT></UL></UL>' >"$seeds/import/hhc"
 
 mkdir -p "$dir/crashes"
 tmp=$(cd "$dir" && pwd)/tmp
@@ -45,7 +52,7 @@ status=0
 # targets get a dictionary of the keys.
 for target in archive:archive settings:settings window_settings:settings toc_stream:toc \
   protocol:protocol builder:archive page_extraction:archive command_link:command_link \
-  page_links:pages; do
+  page_links:pages import_readers:import; do
   name=fuzz_${target%%:*}
   seed=${target##*:}
   options=(-max_len=65536)

@@ -21,6 +21,8 @@ packages=(
   dpkg-dev file groff-base man-db
   # portable books: the launcher links liblzma statically; their test makes a Debian root
   liblzma-dev debootstrap
+  # the builder's import of EPUB (zip) and compiled HTML help; chmcmd makes the test's help file
+  libzip-dev libchm-dev fp-utils
 )
 
 missing=()

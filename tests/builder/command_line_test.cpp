@@ -112,6 +112,32 @@ TEST(CommandLine, HelpForAllCommandsAndForOne) {
   EXPECT_EQ(list.out.find("--output"), std::string::npos) << list.out;
 }
 
+TEST(CommandLine, TheCommandsThatMakeBookFoldersHaveTheirHelpAndUsage) {
+  const auto all = RunBuilder({"help"});
+  for (const std::string command : {"unpack", "new", "import"}) {
+    const auto one = RunBuilder({"help", command});
+    EXPECT_EQ(one.code, kExitDone) << command << one.err;
+    EXPECT_EQ(one.out.rfind("usage: ebook-build " + command + " ", 0), 0u) << one.out;
+    EXPECT_NE(all.out.find("\n  " + command + " "), std::string::npos) << command;
+  }
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"import", "book.epub"}, "import needs -o <folder>"},
+      {{"import", "book.epub", "-o", "x", "--portable"}, "belong to build"},
+      {{"unpack", "book"}, "unpack takes 2 operands"},
+      {{"new", "a", "b"}, "new takes 1 operand"},
+      {{"new", "a", "-o", "b"}, "belong to build"},
+  };
+  for (const Case& each : cases) {
+    const auto result = RunBuilder(each.args);
+    EXPECT_EQ(result.code, kExitUsage) << each.said;
+    EXPECT_NE(result.err.find(each.said), std::string::npos) << result.err;
+  }
+}
+
 TEST(CommandLine, Version) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--version"}, {"-V"}, {"list", "-V"}}) {

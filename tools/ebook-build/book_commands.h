@@ -28,4 +28,10 @@ bool VerifyBook(const std::string& book, std::ostream& out, Diagnostics& diagnos
 bool ExtractBook(const std::string& book, const std::string& folder, std::ostream& out,
                  Diagnostics& diagnostics);
 
+// The book folder back from a book, into a new or empty `folder`: pages under their stored names,
+// book.ini as stored, toc.txt written from the contents stream (warned about when it cannot say
+// the stream exactly), the splash and toolbar pictures. False when anything failed.
+bool UnpackBook(const std::string& book, const std::string& folder, std::ostream& out,
+                Diagnostics& diagnostics);
+
 }  // namespace ebook

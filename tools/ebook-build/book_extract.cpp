@@ -1,13 +1,10 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
 #include "ebook-build/book_commands.h"
-#include "ebook-build/stop_cleanup.h"
+#include "ebook-build/extracted_file.h"
 #include "platform/os_files.h"
 #include "units/errors.h"
 #include "units/exe_image.h"
@@ -18,27 +15,6 @@
 namespace ebook {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Created and recorded in one step, so that a stop by a signal removes a file it finds half
-// written. 0, or the errno of the failure.
-int WriteExtractedFile(const std::string& path, std::string_view bytes) {
-  int fd = -1;
-  {
-    StopHold hold;
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    hold.remove_on_stop(path);
-  }
-  int failure = WriteAt(fd, bytes, 0);
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  StopHold hold;
-  hold.keep_on_stop(path);
-  return failure;
-}
-
-}  // namespace
 
 bool ExtractBook(const std::string& book, const std::string& folder, std::ostream& out,
                  Diagnostics& diagnostics) {

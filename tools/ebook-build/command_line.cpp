@@ -10,6 +10,8 @@
 #include "ebook-build/book_build.h"
 #include "ebook-build/book_commands.h"
 #include "ebook-build/diagnostics.h"
+#include "ebook-build/import/import_book.h"
+#include "ebook-build/new_book.h"
 
 #ifndef EBOOK_VERSION
 #define EBOOK_VERSION "0"
@@ -28,11 +30,22 @@ constexpr const char* kVerifyUsage =
 constexpr const char* kExtractUsage =
     "usage: ebook-build extract <book> <folder> [-q] [--warnings-as-errors]\n";
 
+constexpr const char* kUnpackUsage =
+    "usage: ebook-build unpack <book> <folder> [-q] [--warnings-as-errors]\n";
+
+constexpr const char* kNewUsage = "usage: ebook-build new <folder> [-q]\n";
+
+constexpr const char* kImportUsage =
+    "usage: ebook-build import <source> -o <folder> [-q] [--warnings-as-errors]\n";
+
 constexpr const char* kUsage =
     "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--portable] [--verbose]\n"
     "       ebook-build list <book>\n"
     "       ebook-build verify <book>\n"
     "       ebook-build extract <book> <folder>\n"
+    "       ebook-build unpack <book> <folder>\n"
+    "       ebook-build new <folder>\n"
+    "       ebook-build import <source> -o <folder>\n"
     "       ebook-build help [<command>] | --help | -V | --version\n"
     "  with any command: -q, --quiet (only errors shown), --warnings-as-errors\n";
 
@@ -46,6 +59,22 @@ constexpr const char* kVerifyHelp =
     "           and that a portable book's runtime unpacks to its hashes\n";
 constexpr const char* kExtractHelp =
     "  extract  write every record of a book below a folder (created when missing)\n";
+
+constexpr const char* kUnpackHelp =
+    "  unpack   the book folder back from a book, into a new or empty folder: pages,\n"
+    "           book.ini as stored, toc.txt from the contents, splash and toolbar\n"
+    "           pictures; building that folder gives the same book\n";
+
+constexpr const char* kNewHelp =
+    "  new      book.ini (every setting explained, a fresh enumber, the first page's\n"
+    "           title) and toc.txt (the pages in the order the first one links them)\n"
+    "           for a folder of pages; a file that exists is left as it is\n";
+
+constexpr const char* kImportHelp =
+    "  import   a book folder (pages, book.ini, toc.txt, .ebookignore) from an EPUB,\n"
+    "           a compiled HTML help file (.chm), or an mdBook or Sphinx HTML output\n"
+    "           folder, with its title, first page and contents; -o names the new\n"
+    "           (or empty) folder\n";
 
 constexpr const char* kBuildOptions =
     "\n"
@@ -71,8 +100,8 @@ constexpr const char* kCommonOptions =
     "           one command\n"
     "  -V, --version  the version\n"
     "\n"
-    "A build or an extraction stopped by SIGINT, SIGTERM or SIGHUP removes the file\n"
-    "it was writing and ends by that signal.\n"
+    "A build, an extraction or an unpacking stopped by SIGINT, SIGTERM or SIGHUP\n"
+    "removes the file it was writing and ends by that signal.\n"
     "\n"
     "Exit status: 0 done, 1 the folder or the book has errors, 2 wrong usage.\n";
 
@@ -82,10 +111,11 @@ struct CommandText {
   const char* help;
 };
 
-constexpr CommandText kCommands[] = {{"build", kBuildUsage, kBuildHelp},
-                                     {"list", kListUsage, kListHelp},
-                                     {"verify", kVerifyUsage, kVerifyHelp},
-                                     {"extract", kExtractUsage, kExtractHelp}};
+constexpr CommandText kCommands[] = {
+    {"build", kBuildUsage, kBuildHelp},    {"list", kListUsage, kListHelp},
+    {"verify", kVerifyUsage, kVerifyHelp}, {"extract", kExtractUsage, kExtractHelp},
+    {"unpack", kUnpackUsage, kUnpackHelp}, {"new", kNewUsage, kNewHelp},
+    {"import", kImportUsage, kImportHelp}};
 
 const CommandText* FindCommand(const std::string& name) {
   for (const CommandText& command : kCommands) {
@@ -285,6 +315,20 @@ int RunCommand(const Parsed& parsed, std::ostream& out, std::ostream& err,
     ExpectOperands(parsed, 2);
     ExpectNoBuildOptions(parsed);
     ok = ExtractBook(parsed.operands[0], parsed.operands[1], report, diagnostics);
+  } else if (parsed.command == "unpack") {
+    ExpectOperands(parsed, 2);
+    ExpectNoBuildOptions(parsed);
+    ok = UnpackBook(parsed.operands[0], parsed.operands[1], report, diagnostics);
+  } else if (parsed.command == "new") {
+    ExpectOperands(parsed, 1);
+    ExpectNoBuildOptions(parsed);
+    ok = NewBook(parsed.operands[0], report, diagnostics);
+  } else if (parsed.command == "import") {
+    ExpectOperands(parsed, 1);
+    if (!parsed.output) throw UsageError{"import needs -o <folder>"};
+    if (parsed.viewer || parsed.verbose || parsed.portable)
+      throw UsageError{"--viewer, --portable and --verbose belong to build"};
+    ok = ImportBook(parsed.operands[0], *parsed.output, report, diagnostics);
   } else {
     throw UsageError{"unknown command " + parsed.command};
   }
