@@ -10,6 +10,7 @@
 #include "ebook-build/book_folder.h"
 #include "ebook-build/book_ini_template.h"
 #include "ebook-build/extracted_file.h"
+#include "ebook-build/html_page_links.h"
 #include "ebook-build/page_links.h"
 #include "ebook-build/page_title.h"
 #include "ebook-build/toc_outline_writer.h"
@@ -86,7 +87,7 @@ bool NewBook(const std::string& folder, std::ostream& out, Diagnostics& diagnost
   const Bytes first_html = read_page(*first);
   std::vector<size_t> order{*first};
   std::set<size_t> placed{*first};
-  for (const PageLink& link : FindPageLinks(first_html)) {
+  for (const PageLink& link : ReadHtmlPage(first_html).links) {
     const ResolvedLink resolved = ResolvePageLink(book.pages[*first].record_name, link.target);
     if (resolved.kind != LinkKind::kRecord) continue;
     const auto found = by_record.find(resolved.record_name);
