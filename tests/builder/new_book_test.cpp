@@ -23,7 +23,7 @@ TEST(NewBook, WritesSettingsAndAnOutlineInTheFirstPagesOrderThatBuildCleanly) {
         "<html><head><title>  The &amp; Guide\n</title></head><body>"
         "<a href=\"z.html\">z</a> <a href=\"sub/b.htm#part\">b</a> <a href=\"z.html\">again</a>"
         "<a href=\"http://example.org/\">web</a></body></html>"},
-       {"sub/b.htm", "<title>Bee</title>"},
+       {"sub/b.htm", "<title>Bee</title><h2 id=\"part\">Part</h2>"},
        {"z.html", "<title>Zed</title><a href=\"index.html\">home</a>"},
        {"a.html", "no title here"},
        {"style.css", "body {}"}});

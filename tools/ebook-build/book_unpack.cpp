@@ -132,6 +132,8 @@ bool UnpackBook(const std::string& book, const std::string& folder, std::ostream
       diagnostics.error(book, "the record '" + name + "' does not inflate: " + failure.what());
       continue;
     }
+    // The list of internal records is made again by every build.
+    if (name == kInternalRecordsRecord) continue;
     if (name == kTocRecord) {
       if (const std::optional<Bytes> outline = OutlineFromStream(book, content, diagnostics))
         write(std::string(kOutlineFile), *outline);
