@@ -8,9 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "controls/toc_stream.h"
 #include "ebook-build/command_line.h"
 #include "ebook-build/viewer_program.h"
 #include "platform/os_files.h"
+#include "units/archive_image.h"
+#include "units/memory_stream.h"
 
 namespace ebook::testing_support {
 
@@ -163,6 +166,29 @@ RunResult RunBuilder(const std::vector<std::string>& args) {
   result.out = out.str();
   result.err = err.str();
   return result;
+}
+
+std::vector<std::string> BuiltContents(const std::string& book) {
+  const ArchiveImage image(testing_support::ReadFile(book));
+  Bytes stream_bytes;
+  image.get_record("XTOC.KUVE", stream_bytes);
+  MemoryStream stream;
+  StringToStream(stream_bytes, stream);
+  TocTree tree;
+  LoadTree(stream, tree);
+  std::vector<std::string> lines;
+  std::vector<std::pair<const TocNode*, int>> pending;
+  for (auto it = tree.top_level.rbegin(); it != tree.top_level.rend(); ++it)
+    pending.emplace_back(it->get(), 0);
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    lines.push_back(std::to_string(depth) + " " + node->caption + " | " +
+                    TocPageName(node->data).value_or(""));
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+      pending.emplace_back(it->get(), depth + 1);
+  }
+  return lines;
 }
 
 }  // namespace ebook::testing_support

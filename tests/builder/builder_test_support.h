@@ -61,4 +61,7 @@ struct RunResult {
 // Runs ebook-build's command line in this process.
 RunResult RunBuilder(const std::vector<std::string>& args);
 
+// The contents tree of a built book, one "depth caption | page" line per node, in reading order.
+std::vector<std::string> BuiltContents(const std::string& book);
+
 }  // namespace ebook::testing_support

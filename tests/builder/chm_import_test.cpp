@@ -16,6 +16,7 @@
 namespace ebook {
 namespace {
 
+using testing_support::BuiltContents;
 using testing_support::RunBuilder;
 using testing_support::TempFolder;
 
@@ -54,29 +55,6 @@ std::string CompileHelp(const TempFolder& folder) {
       "cd '" + folder / "project" + "' && " EBOOK_CHMCMD " help.hhp >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return folder / "project/help.chm";
-}
-
-std::vector<std::string> BuiltContents(const std::string& book) {
-  const ArchiveImage image(testing_support::ReadFile(book));
-  Bytes stream_bytes;
-  image.get_record("XTOC.KUVE", stream_bytes);
-  MemoryStream stream;
-  StringToStream(stream_bytes, stream);
-  TocTree tree;
-  LoadTree(stream, tree);
-  std::vector<std::string> lines;
-  std::vector<std::pair<const TocNode*, int>> pending;
-  for (auto it = tree.top_level.rbegin(); it != tree.top_level.rend(); ++it)
-    pending.emplace_back(it->get(), 0);
-  while (!pending.empty()) {
-    const auto [node, depth] = pending.back();
-    pending.pop_back();
-    lines.push_back(std::to_string(depth) + " " + node->caption + " | " +
-                    TocPageName(node->data).value_or(""));
-    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-      pending.emplace_back(it->get(), depth + 1);
-  }
-  return lines;
 }
 
 TEST(ChmImport, SitemapGivesTheTreeSystemFileTheTitleAndFirstPage) {
