@@ -3,38 +3,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/elf_bytes.h"
 #include "runtime/runtime_pack_error.h"
 
 namespace ebook {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 64;
+using elf::IsElf64LittleEndian;
+using elf::kHeaderBytes;
+using elf::Read;
+using elf::Write;
+
 constexpr size_t kSectionHeaderBytes = 64;
 constexpr uint32_t kProgramBits = 1;         // SHT_PROGBITS
 constexpr uint32_t kStringTable = 3;         // SHT_STRTAB
 constexpr uint16_t kFirstReserved = 0xff00;  // SHN_LORESERVE: numbering moves elsewhere
-
-uint64_t Read(std::string_view bytes, size_t at, int width) {
-  uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-  return value;
-}
-
-void Write(std::string& bytes, size_t at, int width, uint64_t value) {
-  for (int i = 0; i < width; ++i)
-    bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
-}
-
-bool IsElf64LittleEndian(std::string_view file) {
-  return file.size() >= kHeaderBytes &&
-         std::memcmp(file.data(),
-                     "\x7f"
-                     "ELF",
-                     4) == 0 &&
-         file[4] == 2 && file[5] == 1;
-}
 
 struct SectionTable {
   uint64_t offset = 0;

@@ -2,36 +2,20 @@
 
 #include <cstring>
 
+#include "runtime/elf_bytes.h"
 #include "runtime/runtime_pack_error.h"
 
 namespace ebook {
 
 namespace {
 
+using elf::IsElf64LittleEndian;
+using elf::kHeaderBytes;
+using elf::Read;
+using elf::Write;
+
 constexpr uint32_t kInterpreterSegment = 3;  // PT_INTERP
 constexpr uint64_t kProgramHeaderBytes = 56;
-constexpr uint64_t kHeaderBytes = 64;
-
-uint64_t Read(std::string_view bytes, uint64_t at, int width) {
-  uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<uint64_t>(i)]);
-  return value;
-}
-
-void Write(std::string& bytes, uint64_t at, int width, uint64_t value) {
-  for (int i = 0; i < width; ++i)
-    bytes[at + static_cast<uint64_t>(i)] = static_cast<char>(value >> (8 * i));
-}
-
-bool IsElf64LittleEndian(std::string_view file) {
-  return file.size() >= kHeaderBytes &&
-         std::memcmp(file.data(),
-                     "\x7f"
-                     "ELF",
-                     4) == 0 &&
-         file[4] == 2 && file[5] == 1;
-}
 
 // Where the interpreter's program header is; 0 when there is none in `elf`.
 uint64_t InterpreterHeader(std::string_view elf) {
