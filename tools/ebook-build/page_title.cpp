@@ -36,23 +36,7 @@ Bytes UndoCharacterReferences(std::string_view text) {
         char* end = nullptr;
         const long code = std::strtol(digits.c_str(), &end, hex ? 16 : 10);
         if (!digits.empty() && end != nullptr && *end == '\0' && code > 0 && code < 0x110000) {
-          // UTF-8 of the code point.
-          const auto c = static_cast<unsigned long>(code);
-          if (c < 0x80) {
-            out += static_cast<char>(c);
-          } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-          } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-          } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-          }
+          AppendUtf8(out, static_cast<uint32_t>(code));
           undone = true;
         }
       } else {

@@ -1,5 +1,7 @@
 #include "ebook-build/style_sheet_links.h"
 
+#include "units/byte_text.h"
+
 namespace ebook {
 
 namespace {
@@ -17,23 +19,9 @@ bool IsNameChar(char c) {
          c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-void AppendUtf8(Bytes& out, uint32_t code) {
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+// CSS reads a NUL like any code point it cannot take.
+void AppendCssCodePoint(Bytes& out, uint32_t code) {
+  ebook::AppendUtf8(out, code == 0 ? 0xFFFD : code);
 }
 
 // Reads the escape after a "\" at `at`; returns the offset after it.
@@ -49,7 +37,7 @@ size_t ReadEscape(std::string_view css, size_t at, Bytes& out) {
     const char c = css[end++];
     code = code * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
   }
-  AppendUtf8(out, code);
+  AppendCssCodePoint(out, code);
   if (end < css.size() && IsCssSpace(css[end])) ++end;
   return end;
 }
