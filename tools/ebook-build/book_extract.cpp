@@ -22,14 +22,9 @@ bool ExtractBook(const std::string& book, const std::string& folder, std::ostrea
   std::optional<ArchiveImage> loaded = LoadBookImage(book, diagnostics);
   if (!loaded) return false;
   const ArchiveImage& image = *loaded;
-  std::error_code error;
-  fs::create_directories(folder, error);
-  const std::string root = error ? std::string() : fs::absolute(folder, error).string();
-  if (error || !IsFolder(root)) {
-    diagnostics.error(
-        folder, "cannot create the folder: " + (error ? error.message() : FileErrorText(ENOTDIR)));
-    return false;
-  }
+  const std::optional<std::string> created = CreateOutputFolder(folder, diagnostics);
+  if (!created) return false;
+  const std::string& root = *created;
   const std::string base = root.back() == '/' ? root : root + "/";
 
   RecordWalk walk(image);

@@ -82,14 +82,10 @@ bool UnpackBook(const std::string& book, const std::string& folder, std::ostream
   const ArchiveImage& image = *loaded;
 
   // Into a new or empty folder only: an author's files are never mixed with a book's.
+  const std::optional<std::string> created = CreateOutputFolder(folder, diagnostics);
+  if (!created) return false;
+  const std::string& root = *created;
   std::error_code error;
-  fs::create_directories(folder, error);
-  const std::string root = error ? std::string() : fs::absolute(folder, error).string();
-  if (error || !IsFolder(root)) {
-    diagnostics.error(
-        folder, "cannot create the folder: " + (error ? error.message() : FileErrorText(ENOTDIR)));
-    return false;
-  }
   if (!fs::is_empty(root, error) || error) {
     diagnostics.error(folder, error ? "cannot read the folder: " + error.message()
                                     : "the folder is not empty; unpack writes into a new one");

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
+#include "ebook-build/diagnostics.h"
 #include "ebook-build/stop_cleanup.h"
 #include "platform/os_files.h"
 
@@ -24,6 +27,18 @@ int WriteExtractedFile(const std::string& path, std::string_view bytes, bool exc
   StopHold hold;
   hold.keep_on_stop(path);
   return failure;
+}
+
+std::optional<std::string> CreateOutputFolder(const std::string& folder, Diagnostics& diagnostics) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::string root = error ? std::string() : std::filesystem::absolute(folder, error).string();
+  if (error || !IsFolder(root)) {
+    diagnostics.error(
+        folder, "cannot create the folder: " + (error ? error.message() : FileErrorText(ENOTDIR)));
+    return std::nullopt;
+  }
+  return root;
 }
 
 }  // namespace ebook
