@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 #include "units/archive_image.h"
+#include "units/byte_text.h"
 #include "units/errors.h"
 #include "units/record_walk.h"
 
@@ -15,6 +16,12 @@ using ebook::fuzz::Check;
 
 void LookUp(const ebook::ArchiveImage& image, std::string_view name) {
   const auto indexed = image.locate(name);
+  // A name the book's own list of internal records leaves out is absent, though a record of that
+  // name may follow.
+  if (image.listed_absent(ebook::UpperAsciiLetters(name))) {
+    Check(!indexed);
+    return;
+  }
   const auto scanned = image.locate_by_scan(name);
   Check(indexed.has_value() == scanned.has_value());
   if (!indexed) return;

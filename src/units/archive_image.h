@@ -48,11 +48,14 @@ class ArchiveImage {
   // looked for from the record's data on. Uses the index built once per image; until it is ready
   // (see index_in_background) a look-up first searches the region's first few megabytes, where
   // books keep the records a start needs. Safe from several threads at once.
-  std::optional<RecordLocation> locate(std::string_view name) const;
   // An internal (".KUVE") name the book's list of internal records leaves out is absent, whatever
   // follows; a book without the list, or with a damaged one, is searched as described above.
-  // The same answer by a plain search from the region's start, as the format describes it.
+  std::optional<RecordLocation> locate(std::string_view name) const;
+  // The same answer by a plain search from the region's start, as the format describes it, but for
+  // the internal names the list leaves out, which it still finds.
   std::optional<RecordLocation> locate_by_scan(std::string_view name) const;
+  // Whether the list of internal records at the region's front says `upper_name` is absent.
+  bool listed_absent(std::string_view upper_name) const;
 
   // Sets `data` to the record's inflated content; an absent record leaves `data` untouched. A
   // corrupt record raises EZDecompressionError, a record past the bound ERecordTooLarge, each
@@ -81,8 +84,6 @@ class ArchiveImage {
   RecordLocation finish_location(size_t marker_offset, std::string_view upper_name) const;
   EarlyAnswer search_early(std::string_view start_marker, size_t& hit) const;
   const RecordIndex& index() const;
-  // Whether the list of internal records at the region's front says `upper_name` is absent.
-  bool listed_absent(std::string_view upper_name) const;
 
   // What keeps the bytes alive: the string or the mapping.
   std::shared_ptr<const void> backing_;
