@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/case_folded_path.h"
+#include "os/case_folded_path.h"
 #include "platform/page_address.h"
 
 namespace ebook {

@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "os/file_descriptor.h"
 #include "platform/embedded_wb.h"
-#include "platform/file_descriptor.h"
 #include "platform/internet_session.h"
 #include "platform/vcl_timer.h"
 #include "units/byte_text.h"

@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "controls/toc_stream.h"
+#include "os/os_files.h"
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
-#include "platform/os_files.h"
 #include "platform/page_address.h"
 #include "platform/user_store.h"
 #include "settings/devo_settings.h"

@@ -6,9 +6,9 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+#include "os/bitmap_reader.h"
 #include "platform/application_layer.h"
 #include "platform/bitmap_picture.h"
-#include "platform/bitmap_reader.h"
 #include "platform/message_boxes.h"
 #include "platform/shell_open.h"
 #include "platform/speed_button_glyph.h"

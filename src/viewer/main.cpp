@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "os/os_files.h"
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
-#include "platform/os_files.h"
 #include "protocol/te_protocol.h"
 #include "runtime/book_handover.h"
 #include "runtime/reader_environment.h"

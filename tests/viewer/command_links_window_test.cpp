@@ -12,8 +12,8 @@
 #include <QWebEngineProfile>
 
 #include "modal_closer.h"
+#include "os/os_files.h"
 #include "page_input.h"
-#include "platform/os_files.h"
 #include "platform/page_message_gate.h"
 #include "platform/print_preview.h"
 #include "platform/shell_open.h"

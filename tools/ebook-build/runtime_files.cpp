@@ -14,7 +14,7 @@
 #include "ebook-build/desktop_libraries.h"
 #include "ebook-build/ldd_lines.h"
 #include "ebook-build/program_output.h"
-#include "platform/file_mapping.h"
+#include "os/file_mapping.h"
 #include "runtime/elf_versions.h"
 #include "runtime/host_libraries.h"
 #include "runtime/newer_desktop_libraries.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "os/usable_cores.h"
 #include "viewer/book_text.h"
 #include "viewer/character_references.h"
-#include "platform/usable_cores.h"
 
 namespace ebook {
 

@@ -1,4 +1,4 @@
-#include "platform/file_mapping.h"
+#include "os/file_mapping.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/file_descriptor.h"
+#include "os/file_descriptor.h"
 
 namespace ebook {
 namespace {

@@ -1,5 +1,5 @@
 // What a bitmap file's headers claim, read before any pixel is decoded.
-#include "platform/bitmap_header.h"
+#include "os/bitmap_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "platform/bitmap_reader.h"
+#include "os/bitmap_reader.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "platform/bitmap_header.h"
+#include "os/bitmap_header.h"
 
 namespace ebook {
 namespace {

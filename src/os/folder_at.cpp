@@ -1,4 +1,4 @@
-#include "platform/folder_at.h"
+#include "os/folder_at.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/file_descriptor.h"
-#include "platform/os_files.h"
+#include "os/file_descriptor.h"
+#include "os/os_files.h"
 
 namespace ebook {
 

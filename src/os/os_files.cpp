@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_descriptor.h"
+#include "os/file_descriptor.h"
 
 namespace ebook {
 

@@ -1,6 +1,6 @@
 // Our bitmap reader against the engine's own BMP decoder (Qt's): every depth and compression a
 // book may use gives the same pixels, and a picture decoded smaller samples the stored pixels.
-#include "platform/bitmap_reader.h"
+#include "os/bitmap_reader.h"
 
 #include <gtest/gtest.h>
 

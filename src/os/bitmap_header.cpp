@@ -1,4 +1,4 @@
-#include "platform/bitmap_header.h"
+#include "os/bitmap_header.h"
 
 namespace ebook {
 namespace {

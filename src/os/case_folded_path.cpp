@@ -1,11 +1,11 @@
-#include "platform/case_folded_path.h"
+#include "os/case_folded_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <memory>
 
-#include "units/byte_text.h"
+#include "os/ascii_case.h"
 
 namespace ebook {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/case_folded_path.h"
+#include "os/case_folded_path.h"
 
 namespace ebook {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/usable_cores.h"
+#include "os/usable_cores.h"
 
 #include <sched.h>
 
