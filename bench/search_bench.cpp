@@ -23,8 +23,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "engine/engine_process.h"
 #include "os/os_files.h"
-#include "platform/application_layer.h"
 #include "platform/message_boxes.h"
 #include "protocol/te_protocol.h"
 #include "run_times.h"

@@ -20,9 +20,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "engine/embedded_wb.h"
+#include "engine/internet_session.h"
 #include "os/file_descriptor.h"
-#include "platform/embedded_wb.h"
-#include "platform/internet_session.h"
 #include "platform/vcl_timer.h"
 #include "units/byte_text.h"
 #include "viewer/first_page.h"

@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include "controls/toc_stream.h"
+#include "engine/page_address.h"
 #include "os/os_files.h"
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
-#include "platform/page_address.h"
 #include "platform/user_store.h"
 #include "settings/devo_settings.h"
 #include "units/exe_image.h"

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "engine/engine_process.h"
 #include "os/os_files.h"
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"

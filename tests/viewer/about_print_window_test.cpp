@@ -14,8 +14,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "engine/print_preview.h"
 #include "modal_closer.h"
-#include "platform/print_preview.h"
 #include "platform/user_store.h"
 #include "viewer/bb2.h"
 #include "viewer/bookmark_key.h"

@@ -11,8 +11,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "engine/find_bar.h"
 #include "page_input.h"
-#include "platform/find_bar.h"
 #include "platform/shell_open.h"
 #include "viewer/error_box_text.h"
 #include "viewer/rules/parallel_page_search.h"

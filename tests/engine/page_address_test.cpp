@@ -1,8 +1,8 @@
 // Addresses between their http://ebook/ form and the engine's internal scheme, and reply types.
 #include <gtest/gtest.h>
 
-#include "platform/internet_session.h"
-#include "platform/page_address.h"
+#include "engine/internet_session.h"
+#include "engine/page_address.h"
 
 namespace ebook {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/browser_page.h"
+#include "engine/browser_page.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -8,13 +8,13 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
 
-#include "platform/browser_page.h"
-#include "platform/command_link_script.h"
-#include "platform/embedded_wb.h"
-#include "platform/find_bar.h"
-#include "platform/key_filter.h"
-#include "platform/page_address.h"
-#include "platform/print_preview.h"
+#include "engine/browser_page.h"
+#include "engine/command_link_script.h"
+#include "engine/embedded_wb.h"
+#include "engine/find_bar.h"
+#include "engine/key_filter.h"
+#include "engine/page_address.h"
+#include "engine/print_preview.h"
 
 namespace ebook {
 namespace {

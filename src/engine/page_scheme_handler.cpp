@@ -1,13 +1,13 @@
-#include "platform/page_scheme_handler.h"
+#include "engine/page_scheme_handler.h"
 
 #include <memory>
 
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
 
-#include "platform/page_address.h"
-#include "platform/page_content_type.h"
-#include "platform/page_request_interceptor.h"
+#include "engine/page_address.h"
+#include "engine/page_content_type.h"
+#include "engine/page_request_interceptor.h"
 #include "protocol/te_protocol.h"
 #include "protocol/unreadable_page.h"
 

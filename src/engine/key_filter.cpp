@@ -1,4 +1,4 @@
-#include "platform/key_filter.h"
+#include "engine/key_filter.h"
 
 #include <QChildEvent>
 #include <QKeyEvent>

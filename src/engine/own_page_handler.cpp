@@ -1,10 +1,10 @@
-#include "platform/own_page_handler.h"
+#include "engine/own_page_handler.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QWebEngineUrlRequestJob>
 
-#include "platform/page_address.h"
+#include "engine/page_address.h"
 #include "protocol/unreadable_page.h"
 #include "units/byte_text.h"
 #include "units/exe_image.h"

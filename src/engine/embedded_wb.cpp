@@ -1,4 +1,4 @@
-#include "platform/embedded_wb.h"
+#include "engine/embedded_wb.h"
 
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -6,9 +6,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "platform/browser_page.h"
-#include "platform/internet_session.h"
-#include "platform/page_address.h"
+#include "engine/browser_page.h"
+#include "engine/internet_session.h"
+#include "engine/page_address.h"
 
 namespace ebook {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/page_request_interceptor.h"
+#include "engine/page_request_interceptor.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include "engine/page_address.h"
 #include "os/case_folded_path.h"
-#include "platform/page_address.h"
 
 namespace ebook {
 

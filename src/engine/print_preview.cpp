@@ -1,4 +1,4 @@
-#include "platform/print_preview.h"
+#include "engine/print_preview.h"
 
 #include <QBuffer>
 #include <QDialog>

@@ -1,12 +1,12 @@
-#include "platform/internet_session.h"
+#include "engine/internet_session.h"
 
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-#include "platform/own_page_handler.h"
-#include "platform/page_address.h"
-#include "platform/page_request_interceptor.h"
-#include "platform/page_scheme_handler.h"
+#include "engine/own_page_handler.h"
+#include "engine/page_address.h"
+#include "engine/page_request_interceptor.h"
+#include "engine/page_scheme_handler.h"
 
 namespace ebook {
 

@@ -1,4 +1,4 @@
-#include "platform/command_link_script.h"
+#include "engine/command_link_script.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "platform/page_address.h"
+#include "engine/page_address.h"
 
 #include <QFile>
 #include <QWebEngineUrlScheme>

@@ -1,4 +1,4 @@
-#include "platform/page_content_type.h"
+#include "engine/page_content_type.h"
 
 #include <QMimeDatabase>
 

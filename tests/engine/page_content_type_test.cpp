@@ -1,6 +1,6 @@
 // The types pages are served with: the desktop's MIME database by name, the content where the name
 // says nothing, as a browser takes the same files from disk.
-#include "platform/page_content_type.h"
+#include "engine/page_content_type.h"
 
 #include <gtest/gtest.h>
 
