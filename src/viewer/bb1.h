@@ -25,11 +25,11 @@
 #include "os/file_descriptor.h"
 #include "platform/vcl_timer.h"
 #include "units/byte_text.h"
-#include "viewer/first_page.h"
-#include "viewer/reading_state.h"
 #include "viewer/rules/command_origin.h"
+#include "viewer/rules/first_page.h"
+#include "viewer/rules/reading_state.h"
 #include "viewer/rules/toc_follow.h"
-#include "viewer/toolbar_layout.h"
+#include "viewer/rules/toolbar_layout.h"
 #include "viewer/tree_view_ex.h"
 
 namespace ebook {

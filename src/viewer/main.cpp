@@ -19,11 +19,11 @@
 #include "units/self_replacement.h"
 #include "viewer/bb1.h"
 #include "viewer/bb2.h"
-#include "viewer/error_box_text.h"
 #include "viewer/first_page_probe.h"
-#include "viewer/qt_paths_query.h"
+#include "viewer/qt_paths_answer.h"
 #include "viewer/qt_text.h"
 #include "viewer/rendering_choice.h"
+#include "viewer/rules/error_box_text.h"
 #include "viewer/splash_screen.h"
 #include "viewer/window_screenshot.h"
 

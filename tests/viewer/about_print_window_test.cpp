@@ -18,7 +18,7 @@
 #include "modal_closer.h"
 #include "platform/user_store.h"
 #include "viewer/bb2.h"
-#include "viewer/bookmark_key.h"
+#include "viewer/rules/bookmark_key.h"
 #include "window_fixture.h"
 
 namespace ebook {

@@ -18,8 +18,8 @@
 #include "platform/page_message_gate.h"
 #include "platform/shell_open.h"
 #include "platform/user_store.h"
-#include "viewer/bookmark_key.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/bookmark_key.h"
 #include "viewer/rules/windows_paths.h"
 
 namespace ebook {

@@ -21,8 +21,8 @@
 #include "runtime/own_c_library.h"
 #include "runtime/parallel_tasks.h"
 #include "runtime/program_interpreter.h"
+#include "runtime/qt_paths_query.h"
 #include "runtime/runtime_pack_error.h"
-#include "viewer/qt_paths_query.h"
 
 namespace ebook {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "os/usable_cores.h"
-#include "viewer/book_text.h"
-#include "viewer/character_references.h"
+#include "viewer/rules/book_text.h"
+#include "viewer/rules/character_references.h"
 
 namespace ebook {
 

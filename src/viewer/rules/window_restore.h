@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "viewer/reading_state.h"
-#include "viewer/screen_fit.h"
-#include "viewer/window_frame.h"
+#include "viewer/rules/reading_state.h"
+#include "viewer/rules/screen_fit.h"
+#include "viewer/rules/window_frame.h"
 
 namespace ebook {
 

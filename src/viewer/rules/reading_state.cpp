@@ -1,4 +1,4 @@
-#include "viewer/reading_state.h"
+#include "viewer/rules/reading_state.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "viewer/screen_fit.h"
+#include "viewer/rules/screen_fit.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "viewer/character_references.h"
+#include "viewer/rules/character_references.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Sizes from the book brought onto the screen's available area (no window).
-#include "viewer/screen_fit.h"
+#include "viewer/rules/screen_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "viewer/advance_interval.h"
+#include "viewer/rules/advance_interval.h"
 
 namespace ebook {
 

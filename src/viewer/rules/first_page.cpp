@@ -1,4 +1,4 @@
-#include "viewer/first_page.h"
+#include "viewer/rules/first_page.h"
 
 #include "viewer/rules/bookmark_page.h"
 #include "viewer/rules/command_link.h"

@@ -1,4 +1,4 @@
-#include "viewer/qt_paths_query.h"
+#include "viewer/qt_paths_answer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +7,8 @@
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QString>
+
+#include "runtime/qt_paths_query.h"
 
 namespace ebook {
 

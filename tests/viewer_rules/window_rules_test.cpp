@@ -8,13 +8,13 @@
 
 #include "settings/data_positions.h"
 #include "units/errors.h"
-#include "viewer/book_text.h"
-#include "viewer/bookmark_key.h"
-#include "viewer/error_box_text.h"
-#include "viewer/first_page.h"
-#include "viewer/splash_interval.h"
-#include "viewer/toolbar_layout.h"
-#include "viewer/window_frame.h"
+#include "viewer/rules/book_text.h"
+#include "viewer/rules/bookmark_key.h"
+#include "viewer/rules/error_box_text.h"
+#include "viewer/rules/first_page.h"
+#include "viewer/rules/splash_interval.h"
+#include "viewer/rules/toolbar_layout.h"
+#include "viewer/rules/window_frame.h"
 
 namespace ebook {
 namespace {

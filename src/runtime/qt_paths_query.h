@@ -14,7 +14,4 @@ inline constexpr const char* kQtPathsTranslations = "translations";
 // The desktop's MIME database (mime/mime.cache), by which pages get their types; may be empty.
 inline constexpr const char* kQtPathsMimeCache = "mime";
 
-// True when the query was asked for and answered: the program then ends with status 0.
-bool AnswerQtPathsQuery();
-
 }  // namespace ebook

@@ -1,4 +1,4 @@
-#include "viewer/error_box_text.h"
+#include "viewer/rules/error_box_text.h"
 
 #include <cstring>
 #include <filesystem>

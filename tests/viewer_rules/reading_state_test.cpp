@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/reading_state.h"
-#include "viewer/window_restore.h"
+#include "viewer/rules/reading_state.h"
+#include "viewer/rules/window_restore.h"
 
 namespace ebook {
 namespace {

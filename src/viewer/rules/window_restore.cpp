@@ -1,4 +1,4 @@
-#include "viewer/window_restore.h"
+#include "viewer/rules/window_restore.h"
 
 #include <algorithm>
 #include <cstdint>

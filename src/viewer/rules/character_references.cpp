@@ -1,11 +1,11 @@
-#include "viewer/character_references.h"
+#include "viewer/rules/character_references.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
 
-#include "viewer/book_text.h"
+#include "viewer/rules/book_text.h"
 
 namespace ebook {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/book_text.h"
+#include "viewer/rules/book_text.h"
 
 #include <cstdint>
 

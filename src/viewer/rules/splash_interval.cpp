@@ -1,4 +1,4 @@
-#include "viewer/splash_interval.h"
+#include "viewer/rules/splash_interval.h"
 
 #include <string>
 

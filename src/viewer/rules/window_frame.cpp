@@ -1,4 +1,4 @@
-#include "viewer/window_frame.h"
+#include "viewer/rules/window_frame.h"
 
 #include "settings/devo_settings.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/bookmark_key.h"
+#include "viewer/rules/bookmark_key.h"
 
 #include "units/byte_text.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/toolbar_layout.h"
+#include "viewer/rules/toolbar_layout.h"
 
 #include <algorithm>
 
