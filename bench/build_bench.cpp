@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "synthetic_book.h"
 
 namespace ebook::bench {

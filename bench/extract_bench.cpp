@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "proc_text.h"
 #include "run_times.h"
 #include "synthetic_book.h"

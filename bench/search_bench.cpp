@@ -23,9 +23,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "platform/application_layer.h"
+#include "engine/engine_process.h"
+#include "os/os_files.h"
 #include "platform/message_boxes.h"
-#include "platform/os_files.h"
 #include "protocol/te_protocol.h"
 #include "run_times.h"
 #include "synthetic_book.h"

@@ -10,7 +10,7 @@
 
 #include "ebook-build/book_commands.h"
 #include "fuzz_support.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace {
 

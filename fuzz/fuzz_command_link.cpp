@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "viewer/first_page.h"
 #include "viewer/rules/command_link.h"
 #include "viewer/rules/command_origin.h"
+#include "viewer/rules/first_page.h"
 #include "viewer/rules/windows_paths.h"
 
 namespace {

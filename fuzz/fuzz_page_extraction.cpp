@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/archive_format.h"
 #include "units/archive_image.h"
 #include "units/byte_text.h"

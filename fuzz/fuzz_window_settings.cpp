@@ -12,15 +12,15 @@
 #include "settings/devo_settings.h"
 #include "settings/settings_text.h"
 #include "units/errors.h"
-#include "viewer/advance_interval.h"
-#include "viewer/book_text.h"
-#include "viewer/bookmark_key.h"
-#include "viewer/first_page.h"
+#include "viewer/rules/advance_interval.h"
+#include "viewer/rules/book_text.h"
+#include "viewer/rules/bookmark_key.h"
 #include "viewer/rules/command_link.h"
+#include "viewer/rules/first_page.h"
 #include "viewer/rules/navigation_rules.h"
-#include "viewer/splash_interval.h"
-#include "viewer/toolbar_layout.h"
-#include "viewer/window_frame.h"
+#include "viewer/rules/splash_interval.h"
+#include "viewer/rules/toolbar_layout.h"
+#include "viewer/rules/window_frame.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "engine/engine_process.h"
 #include "long_run_book.h"
 #include "long_run_summary.h"
 #include "page_turner.h"
-#include "platform/application_layer.h"
 #include "protocol/te_protocol.h"
 #include "units/exe_image.h"
 #include "viewer/bb1.h"

@@ -26,8 +26,8 @@
 #include <QTimer>
 
 #include "chromium_print.h"
-#include "platform/application_layer.h"
-#include "platform/print_preview.h"
+#include "engine/engine_process.h"
+#include "engine/print_preview.h"
 #include "proc_text.h"
 #include "protocol/te_protocol.h"
 #include "renderer_watch.h"

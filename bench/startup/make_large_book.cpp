@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "synthetic_book.h"
 #include "units/archive_format.h"
 #include "units/archive_writer.h"

@@ -1,7 +1,5 @@
 #include "platform/application_layer.h"
 
-#include <unistd.h>
-
 #include <optional>
 
 #include <QCoreApplication>
@@ -9,8 +7,6 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QThread>
-
-#include "platform/page_address.h"
 
 namespace ebook {
 namespace {
@@ -31,13 +27,6 @@ bool& TerminatedFlag() {
 }
 
 }  // namespace
-
-void PrepareEngineProcess() {
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  // The engine shares one GL context with the widgets; it must be asked for before the application.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  RegisterPageScheme();
-}
 
 namespace {
 QString ProgramFileTitle() {

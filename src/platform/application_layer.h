@@ -1,14 +1,10 @@
 #pragma once
-// Stands in for the class library's application object: process set-up for the engine, the
-// application's title, the message pump and a quit request that may come before the loop runs.
+// Stands in for the class library's application object: the application's title, the message
+// pump and a quit request that may come before the loop runs.
 
 #include <QString>
 
 namespace ebook {
-
-// Before QApplication exists: the engine's sandbox is switched off only when running as root
-// (Chromium refuses to start there with it), and the internal page scheme is registered.
-void PrepareEngineProcess();
 
 // The application's title (task bar text, caption of message boxes); until set, the program's
 // file name without its extension.

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QUrl>
 
-#include "platform/processes.h"
+#include "os/processes.h"
 
 namespace ebook {
 

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/file_mapping.h"
-#include "platform/os_files.h"
+#include "os/file_mapping.h"
+#include "os/os_files.h"
 #include "runtime/elf_section.h"
 #include "runtime/runtime_pack.h"
 #include "runtime/runtime_pack_error.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_descriptor.h"
+#include "os/file_descriptor.h"
 
 namespace ebook {
 

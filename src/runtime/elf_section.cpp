@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/elf_bytes.h"
+#include "os/elf_fields.h"
 #include "runtime/runtime_pack_error.h"
 
 namespace ebook {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <set>
 
-#include "platform/file_descriptor.h"
-#include "platform/os_files.h"
+#include "os/file_descriptor.h"
+#include "os/os_files.h"
 #include "runtime/damaged_book.h"
 #include "runtime/sha256.h"
 #include "runtime/xz_chunk.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/file_mapping.h"
+#include "os/file_mapping.h"
 #include "runtime/elf_versions.h"
 #include "runtime/host_libraries.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/file_mapping.h"
+#include "os/file_mapping.h"
 #include "runtime/elf_versions.h"
 #include "runtime/host_libraries.h"
 

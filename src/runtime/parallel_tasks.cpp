@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/usable_cores.h"
+#include "os/usable_cores.h"
 
 namespace ebook {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/elf_bytes.h"
+#include "os/elf_fields.h"
 #include "runtime/runtime_pack_error.h"
 
 namespace ebook {

@@ -17,10 +17,10 @@
 #include <set>
 #include <vector>
 
-#include "platform/file_descriptor.h"
-#include "platform/folder_at.h"
-#include "platform/os_files.h"
-#include "platform/processes.h"
+#include "os/file_descriptor.h"
+#include "os/folder_at.h"
+#include "os/os_files.h"
+#include "os/processes.h"
 #include "runtime/cache_folder_checks.h"
 #include "runtime/damaged_book.h"
 #include "runtime/parallel_tasks.h"

@@ -14,7 +14,7 @@
 #include "errors.h"
 #include "find_bytes.h"
 #include "marker_scan.h"
-#include "platform/file_mapping.h"
+#include "os/file_mapping.h"
 #include "record_index.h"
 #include "zlib_inflate.h"
 

@@ -6,16 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "os/ascii_case.h"
+
 namespace ebook {
 
 using Bytes = std::string;
-
-inline char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-inline char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
 
 // Only a-z become A-Z; every other byte stays as it is.
 Bytes UpperAsciiLetters(std::string_view text);

@@ -4,28 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "os/elf_fields.h"
+
 namespace ebook {
 namespace {
-
-// Reads little- or big-endian fields with every offset checked against the file's end.
-class ElfReader {
- public:
-  ElfReader(std::string_view file, bool big_endian) : file_(file), big_(big_endian) {}
-
-  bool read(uint64_t offset, unsigned width, uint64_t& value) const {
-    if (offset > file_.size() || file_.size() - offset < width) return false;
-    value = 0;
-    for (unsigned i = 0; i < width; ++i) {
-      const uint64_t byte = static_cast<unsigned char>(file_[offset + (big_ ? i : width - 1 - i)]);
-      value = (value << 8) | byte;
-    }
-    return true;
-  }
-
- private:
-  std::string_view file_;
-  bool big_;
-};
 
 // end := max(end, offset + size), ignoring sums that overflow.
 void Extend(uint64_t& end, uint64_t offset, uint64_t size) {
@@ -46,7 +28,7 @@ size_t ElfImageEnd(std::string_view file) {
   const unsigned char data = static_cast<unsigned char>(file[5]);
   if ((elf_class != 1 && elf_class != 2) || (data != 1 && data != 2)) return 0;
   const bool wide = elf_class == 2;
-  const ElfReader in(file, data == 2);
+  const elf::FieldReader in(file, data == 2);
   const unsigned word = wide ? 8 : 4;  // width of addresses and offsets
 
   uint64_t phoff = 0, shoff = 0, phentsize = 0, phnum = 0, shentsize = 0, shnum = 0, ehsize = 0;

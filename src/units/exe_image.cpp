@@ -1,8 +1,8 @@
 #include "exe_image.h"
 
 #include "errors.h"
-#include "platform/file_mapping.h"
-#include "platform/os_files.h"
+#include "os/file_mapping.h"
+#include "os/os_files.h"
 
 namespace ebook {
 

@@ -1,7 +1,7 @@
 #include "file_helpers.h"
 
 #include "errors.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 

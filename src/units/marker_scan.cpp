@@ -6,7 +6,7 @@
 
 #include "archive_format.h"
 #include "find_bytes.h"
-#include "platform/usable_cores.h"
+#include "os/usable_cores.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -11,8 +11,8 @@
 #include "delay_with_messages.h"
 #include "exe_image.h"
 #include "file_helpers.h"
-#include "platform/os_files.h"
-#include "platform/processes.h"
+#include "os/os_files.h"
+#include "os/processes.h"
 
 namespace ebook {
 

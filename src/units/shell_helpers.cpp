@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "byte_text.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/file_descriptor.h"
+#include "os/folder_at.h"
 #include "page_folder_lock.h"
-#include "platform/file_descriptor.h"
-#include "platform/folder_at.h"
 
 namespace ebook {
 namespace {

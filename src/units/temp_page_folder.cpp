@@ -23,14 +23,14 @@
 #include "errors.h"
 #include "exe_image.h"
 #include "file_helpers.h"
+#include "os/folder_at.h"
+#include "os/os_files.h"
+#include "os/usable_cores.h"
 #include "page_folder_lock.h"
 #include "path_collision_chains.h"
-#include "platform/folder_at.h"
-#include "platform/os_files.h"
 #include "record_errors.h"
 #include "record_walk.h"
 #include "shell_helpers.h"
-#include "platform/usable_cores.h"
 
 namespace ebook {
 

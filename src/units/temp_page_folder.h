@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive_image.h"
-#include "platform/file_descriptor.h"
+#include "os/file_descriptor.h"
 #include "skipped_records.h"
 
 namespace ebook {

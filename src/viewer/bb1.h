@@ -20,16 +20,16 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "platform/embedded_wb.h"
-#include "platform/file_descriptor.h"
-#include "platform/internet_session.h"
+#include "engine/embedded_wb.h"
+#include "engine/internet_session.h"
+#include "os/file_descriptor.h"
 #include "platform/vcl_timer.h"
 #include "units/byte_text.h"
-#include "viewer/first_page.h"
-#include "viewer/reading_state.h"
 #include "viewer/rules/command_origin.h"
+#include "viewer/rules/first_page.h"
+#include "viewer/rules/reading_state.h"
 #include "viewer/rules/toc_follow.h"
-#include "viewer/toolbar_layout.h"
+#include "viewer/rules/toolbar_layout.h"
 #include "viewer/tree_view_ex.h"
 
 namespace ebook {

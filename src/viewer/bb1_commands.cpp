@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "os/case_folded_path.h"
+#include "os/folder_at.h"
+#include "os/os_files.h"
 #include "platform/application_layer.h"
-#include "platform/case_folded_path.h"
-#include "platform/folder_at.h"
 #include "platform/message_boxes.h"
-#include "platform/os_files.h"
 #include "platform/shell_open.h"
 #include "settings/devo_settings.h"
 #include "viewer/bb1.h"

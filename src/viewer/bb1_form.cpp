@@ -10,7 +10,7 @@
 #include "viewer/bb1.h"
 #include "viewer/built_in_pictures.h"
 #include "viewer/form_creation.h"
-#include "viewer/toolbar_layout.h"
+#include "viewer/rules/toolbar_layout.h"
 
 namespace ebook {
 namespace {

@@ -7,7 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "platform/find_bar.h"
+#include "engine/find_bar.h"
 #include "settings/devo_settings.h"
 #include "viewer/bb1.h"
 #include "viewer/rules/zoom_steps.h"

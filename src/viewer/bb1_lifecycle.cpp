@@ -12,8 +12,8 @@
 #include "settings/devo_settings.h"
 #include "units/temp_page_folder.h"
 #include "viewer/bb1.h"
-#include "viewer/bookmark_key.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/bookmark_key.h"
 #include "viewer/rules/bookmark_page.h"
 #include "viewer/rules/command_link.h"
 

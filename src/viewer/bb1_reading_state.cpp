@@ -19,12 +19,12 @@
 #include "platform/user_store.h"
 #include "settings/devo_settings.h"
 #include "viewer/bb1.h"
-#include "viewer/bookmark_key.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/bookmark_key.h"
 #include "viewer/rules/bookmark_page.h"
+#include "viewer/rules/window_restore.h"
 #include "viewer/screen_area.h"
 #include "viewer/window_outer_size.h"
-#include "viewer/window_restore.h"
 
 namespace ebook {
 namespace {

@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include "controls/toc_stream.h"
+#include "engine/page_address.h"
+#include "os/os_files.h"
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
-#include "platform/os_files.h"
-#include "platform/page_address.h"
 #include "platform/user_store.h"
 #include "settings/devo_settings.h"
 #include "units/exe_image.h"
@@ -19,15 +19,15 @@
 #include "units/record_walk.h"
 #include "units/stale_page_folders.h"
 #include "units/temp_page_folder.h"
-#include "viewer/advance_interval.h"
 #include "viewer/bb1.h"
-#include "viewer/bookmark_key.h"
-#include "viewer/first_page.h"
 #include "viewer/page_folder_guard.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/advance_interval.h"
+#include "viewer/rules/bookmark_key.h"
+#include "viewer/rules/first_page.h"
 #include "viewer/rules/toc_rules.h"
+#include "viewer/rules/window_frame.h"
 #include "viewer/screen_area.h"
-#include "viewer/window_frame.h"
 #include "viewer/window_outer_size.h"
 
 namespace ebook {

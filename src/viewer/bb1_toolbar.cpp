@@ -6,9 +6,9 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+#include "os/bitmap_reader.h"
 #include "platform/application_layer.h"
 #include "platform/bitmap_picture.h"
-#include "platform/bitmap_reader.h"
 #include "platform/message_boxes.h"
 #include "platform/shell_open.h"
 #include "platform/speed_button_glyph.h"
@@ -16,13 +16,13 @@
 #include "settings/devo_settings.h"
 #include "units/exe_image.h"
 #include "viewer/bb1.h"
-#include "viewer/error_box_text.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/error_box_text.h"
 #include "viewer/rules/navigation_rules.h"
 #include "viewer/rules/picture_budget.h"
+#include "viewer/rules/toolbar_layout.h"
 #include "viewer/screen_area.h"
 #include "viewer/system_colours.h"
-#include "viewer/toolbar_layout.h"
 
 namespace ebook {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
-#include "viewer/error_box_text.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/error_box_text.h"
 
 namespace ebook {
 

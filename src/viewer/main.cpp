@@ -8,9 +8,10 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "engine/engine_process.h"
+#include "os/os_files.h"
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
-#include "platform/os_files.h"
 #include "protocol/te_protocol.h"
 #include "runtime/book_handover.h"
 #include "runtime/reader_environment.h"
@@ -18,11 +19,11 @@
 #include "units/self_replacement.h"
 #include "viewer/bb1.h"
 #include "viewer/bb2.h"
-#include "viewer/error_box_text.h"
 #include "viewer/first_page_probe.h"
-#include "viewer/qt_paths_query.h"
+#include "viewer/qt_paths_answer.h"
 #include "viewer/qt_text.h"
 #include "viewer/rendering_choice.h"
+#include "viewer/rules/error_box_text.h"
 #include "viewer/splash_screen.h"
 #include "viewer/window_screenshot.h"
 

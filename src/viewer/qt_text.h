@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "units/byte_text.h"
-#include "viewer/book_text.h"
+#include "viewer/rules/book_text.h"
 
 namespace ebook {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "viewer/screen_fit.h"
+#include "viewer/rules/screen_fit.h"
 
 class QWidget;
 

@@ -10,8 +10,8 @@
 #include "units/memory_stream.h"
 #include "viewer/form_creation.h"
 #include "viewer/rules/picture_budget.h"
+#include "viewer/rules/splash_interval.h"
 #include "viewer/screen_area.h"
-#include "viewer/splash_interval.h"
 
 namespace ebook {
 

@@ -8,7 +8,7 @@
 #include "builder_test_support.h"
 #include "controls/toc_stream.h"
 #include "ebook-build/command_line.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/archive_writer.h"
 
 namespace ebook {

@@ -11,7 +11,7 @@
 #include "controls/toc_stream.h"
 #include "ebook-build/command_line.h"
 #include "ebook-build/viewer_program.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/archive_image.h"
 #include "units/memory_stream.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "builder_test_support.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/archive_writer.h"
 
 namespace ebook {

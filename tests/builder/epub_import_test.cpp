@@ -11,7 +11,7 @@
 #include "controls/toc_stream.h"
 #include "ebook-build/command_line.h"
 #include "ebook-build/import/epub_import.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "settings/devo_settings.h"
 #include "settings/settings_text.h"
 #include "units/archive_image.h"

@@ -8,7 +8,7 @@
 
 #include "builder_test_support.h"
 #include "ebook-build/command_line.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 namespace {

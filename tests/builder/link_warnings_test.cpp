@@ -10,7 +10,7 @@
 #include "ebook-build/html_simple_scan.h"
 #include "ebook-build/page_links.h"
 #include "ebook-build/style_sheet_links.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 namespace {

@@ -15,7 +15,7 @@
 #include "builder_test_support.h"
 #include "ebook-build/command_line.h"
 #include "ebook-build/output_target.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 namespace {

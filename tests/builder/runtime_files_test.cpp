@@ -12,7 +12,7 @@
 
 #include "ebook-build/desktop_libraries.h"
 #include "ebook-build/ldd_lines.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "runtime/newer_desktop_libraries.h"
 #include "runtime/program_interpreter.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "runtime/book_handover.h"
 #include "runtime/elf_section.h"
 #include "runtime/runtime_pack.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "runtime/damaged_book.h"
 #include "runtime/elf_section.h"
 #include "runtime/runtime_cache.h"

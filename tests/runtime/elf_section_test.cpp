@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "runtime/elf_section.h"
 #include "runtime/runtime_pack_error.h"
 #include "runtime_test_pack.h"

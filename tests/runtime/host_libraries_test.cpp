@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "runtime/damaged_book.h"
 #include "runtime/host_libraries.h"
 #include "runtime/runtime_pack.h"

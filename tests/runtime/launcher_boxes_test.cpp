@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "runtime/elf_section.h"
 #include "runtime/runtime_pack.h"
 #include "runtime_test_pack.h"

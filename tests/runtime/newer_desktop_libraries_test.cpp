@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "runtime/elf_versions.h"
 #include "runtime/host_libraries.h"
 #include "runtime/newer_desktop_libraries.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "runtime/elf_versions.h"
 #include "runtime/own_c_library.h"
 #include "runtime/program_interpreter.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_files.h"
-#include "platform/processes.h"
+#include "os/os_files.h"
+#include "os/processes.h"
 #include "runtime/runtime_cache.h"
 #include "runtime/runtime_pack.h"
 #include "runtime_test_pack.h"

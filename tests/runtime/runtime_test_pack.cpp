@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "runtime/runtime_manifest.h"
 #include "runtime/sha256.h"
 #include "runtime/xz_chunk.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/archive_writer.h"
 #include "units/elf_extent.h"
 #include "units/errors.h"

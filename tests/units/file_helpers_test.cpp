@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/errors.h"
 #include "units/shell_helpers.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/file_mapping.h"
-#include "platform/os_files.h"
+#include "os/file_mapping.h"
+#include "os/os_files.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
 #include "units/exe_image.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_descriptor.h"
-#include "platform/folder_at.h"
+#include "os/file_descriptor.h"
+#include "os/folder_at.h"
 #include "private_temp_folder.h"
 #include "thrown_message.h"
 #include "units/archive_writer.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_files.h"
-#include "platform/processes.h"
+#include "os/os_files.h"
+#include "os/processes.h"
 #include "units/exe_image.h"
 #include "units/self_replacement.h"
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/os_files.h"
-#include "platform/processes.h"
+#include "os/os_files.h"
+#include "os/processes.h"
 #include "units/archive_writer.h"
 #include "units/delay_with_messages.h"
 #include "units/file_helpers.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "private_temp_folder.h"
 #include "units/archive_writer.h"
 #include "units/exe_image.h"

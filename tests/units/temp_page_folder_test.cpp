@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "private_temp_folder.h"
 #include "thrown_message.h"
 #include "units/archive_writer.h"

@@ -14,11 +14,11 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "engine/print_preview.h"
 #include "modal_closer.h"
-#include "platform/print_preview.h"
 #include "platform/user_store.h"
 #include "viewer/bb2.h"
-#include "viewer/bookmark_key.h"
+#include "viewer/rules/bookmark_key.h"
 #include "window_fixture.h"
 
 namespace ebook {

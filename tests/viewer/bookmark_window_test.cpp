@@ -9,8 +9,8 @@
 #include <QWebEngineView>
 
 #include "platform/user_store.h"
-#include "viewer/bookmark_key.h"
-#include "viewer/reading_state.h"
+#include "viewer/rules/bookmark_key.h"
+#include "viewer/rules/reading_state.h"
 #include "window_fixture.h"
 
 namespace ebook {

@@ -11,15 +11,15 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 
+#include "engine/print_preview.h"
 #include "modal_closer.h"
+#include "os/os_files.h"
 #include "page_input.h"
-#include "platform/os_files.h"
 #include "platform/page_message_gate.h"
-#include "platform/print_preview.h"
 #include "platform/shell_open.h"
 #include "platform/user_store.h"
-#include "viewer/bookmark_key.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/bookmark_key.h"
 #include "viewer/rules/windows_paths.h"
 
 namespace ebook {

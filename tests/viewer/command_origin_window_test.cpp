@@ -12,8 +12,8 @@
 #include "page_input.h"
 #include "platform/shell_open.h"
 #include "platform/user_store.h"
-#include "viewer/bookmark_key.h"
 #include "viewer/qt_text.h"
+#include "viewer/rules/bookmark_key.h"
 #include "window_fixture.h"
 
 namespace ebook {

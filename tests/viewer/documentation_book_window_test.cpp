@@ -6,7 +6,7 @@
 #include "page_input.h"
 #include "platform/shell_open.h"
 #include "platform/user_store.h"
-#include "viewer/bookmark_key.h"
+#include "viewer/rules/bookmark_key.h"
 #include "viewer/rules/bookmark_page.h"
 #include "window_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/user_store.h"
-#include "viewer/bookmark_key.h"
+#include "viewer/rules/bookmark_key.h"
 #include "window_fixture.h"
 
 namespace ebook {

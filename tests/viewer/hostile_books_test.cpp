@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/zlib_inflate.h"
 #include "window_fixture.h"
 

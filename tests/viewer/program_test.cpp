@@ -10,9 +10,9 @@
 #include <QImage>
 #include <QProcess>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "platform/user_store.h"
-#include "viewer/bookmark_key.h"
+#include "viewer/rules/bookmark_key.h"
 #include "window_fixture.h"
 
 namespace ebook {

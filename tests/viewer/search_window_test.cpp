@@ -11,10 +11,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "engine/find_bar.h"
 #include "page_input.h"
-#include "platform/find_bar.h"
 #include "platform/shell_open.h"
-#include "viewer/error_box_text.h"
+#include "viewer/rules/error_box_text.h"
 #include "viewer/rules/parallel_page_search.h"
 #include "viewer/search_result_delegate.h"
 #include "window_fixture.h"

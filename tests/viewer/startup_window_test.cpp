@@ -9,7 +9,7 @@
 #include "units/archive_format.h"
 #include "units/archive_writer.h"
 #include "units/exe_image.h"
-#include "viewer/error_box_text.h"
+#include "viewer/rules/error_box_text.h"
 #include "window_fixture.h"
 
 namespace ebook {

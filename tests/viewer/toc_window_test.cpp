@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "controls/toc_stream.h"
-#include "platform/page_address.h"
+#include "engine/page_address.h"
 #include "viewer/qt_text.h"
 #include "window_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <QGuiApplication>
 #include <QWebEngineView>
 
+#include "engine/find_bar.h"
 #include "modal_closer.h"
 #include "page_input.h"
-#include "platform/find_bar.h"
 
 namespace ebook {
 namespace {

@@ -16,9 +16,9 @@
 #include <QWebEnginePage>
 
 #include "controls/toc_stream.h"
-#include "platform/application_layer.h"
+#include "engine/engine_process.h"
+#include "os/os_files.h"
 #include "platform/message_boxes.h"
-#include "platform/os_files.h"
 #include "units/archive_writer.h"
 #include "units/exe_image.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "ebook-build/stop_cleanup.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/errors.h"
 
 namespace ebook {

@@ -1,13 +1,13 @@
 #pragma once
 // The viewer loads its splash, logo and button pictures as Windows BMP files only; a picture that
 // is anything else, or that cannot be decoded whole, fails in front of the reader, so the builder
-// refuses it. Both judge a picture with the same reader (platform/bitmap_reader.h).
+// refuses it. Both judge a picture with the same reader (os/bitmap_reader.h).
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/bitmap_reader.h"
+#include "os/bitmap_reader.h"
 
 namespace ebook {
 

@@ -10,7 +10,7 @@
 #include "ebook-build/book_folder.h"
 #include "ebook-build/splash_seconds.h"
 #include "ebook-build/toc_outline.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "settings/devo_settings.h"
 #include "settings/settings_text.h"
 #include "units/archive_format.h"

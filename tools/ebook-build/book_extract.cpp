@@ -5,7 +5,7 @@
 
 #include "ebook-build/book_commands.h"
 #include "ebook-build/extracted_file.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/errors.h"
 #include "units/exe_image.h"
 #include "units/file_helpers.h"

@@ -7,7 +7,7 @@
 
 #include "ebook-build/ignore_patterns.h"
 #include "ebook-build/record_names.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "ebook-build/book_commands.h"
-#include "platform/file_descriptor.h"
+#include "os/file_descriptor.h"
 #include "units/errors.h"
 #include "units/exe_image.h"
 

@@ -11,7 +11,7 @@
 #include "ebook-build/extracted_file.h"
 #include "ebook-build/toc_outline.h"
 #include "ebook-build/toc_outline_writer.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/archive_format.h"
 #include "units/errors.h"
 #include "units/file_helpers.h"

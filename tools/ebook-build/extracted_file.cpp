@@ -9,7 +9,7 @@
 
 #include "ebook-build/diagnostics.h"
 #include "ebook-build/stop_cleanup.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 

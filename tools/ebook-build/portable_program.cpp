@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "ebook-build/runtime_files.h"
-#include "platform/file_descriptor.h"
-#include "platform/os_files.h"
+#include "os/file_descriptor.h"
+#include "os/os_files.h"
 #include "runtime/elf_section.h"
 #include "runtime/parallel_tasks.h"
 #include "runtime/runtime_manifest.h"

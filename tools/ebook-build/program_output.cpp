@@ -13,7 +13,7 @@
 
 #include "ebook-build/runtime_gather_error.h"
 #include "ebook-build/stop_cleanup.h"
-#include "platform/file_descriptor.h"
+#include "os/file_descriptor.h"
 
 extern char** environ;
 

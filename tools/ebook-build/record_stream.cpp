@@ -5,10 +5,10 @@
 
 #include "ebook-build/ordered_work.h"
 #include "ebook-build/record_compression.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
+#include "os/usable_cores.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
-#include "platform/usable_cores.h"
 
 namespace ebook {
 

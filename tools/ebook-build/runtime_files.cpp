@@ -14,15 +14,15 @@
 #include "ebook-build/desktop_libraries.h"
 #include "ebook-build/ldd_lines.h"
 #include "ebook-build/program_output.h"
-#include "platform/file_mapping.h"
+#include "os/file_mapping.h"
 #include "runtime/elf_versions.h"
 #include "runtime/host_libraries.h"
 #include "runtime/newer_desktop_libraries.h"
 #include "runtime/own_c_library.h"
 #include "runtime/parallel_tasks.h"
 #include "runtime/program_interpreter.h"
+#include "runtime/qt_paths_query.h"
 #include "runtime/runtime_pack_error.h"
-#include "viewer/qt_paths_query.h"
 
 namespace ebook {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "ebook-build/book_build.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 // The installed viewer relative to the installed builder; CMake computes it from the install
 // folders, so that both follow them.

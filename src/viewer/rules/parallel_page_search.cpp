@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "viewer/book_text.h"
-#include "viewer/character_references.h"
-#include "platform/usable_cores.h"
+#include "os/usable_cores.h"
+#include "viewer/rules/book_text.h"
+#include "viewer/rules/character_references.h"
 
 namespace ebook {
 

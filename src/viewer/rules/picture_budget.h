@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/bitmap_reader.h"
+#include "os/bitmap_reader.h"
 
 namespace ebook {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "viewer/book_text.h"
-#include "viewer/character_references.h"
+#include "viewer/rules/book_text.h"
+#include "viewer/rules/character_references.h"
 
 namespace ebook {
 namespace {

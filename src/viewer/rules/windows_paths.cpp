@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/case_folded_path.h"
-#include "platform/os_files.h"
+#include "os/case_folded_path.h"
+#include "os/os_files.h"
 
 namespace ebook {
 namespace {

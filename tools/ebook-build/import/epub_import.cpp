@@ -11,7 +11,7 @@
 #include "ebook-build/page_title.h"
 #include "ebook-build/toc_outline.h"
 #include "ebook-build/toc_outline_writer.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 

@@ -5,7 +5,7 @@
 #include "ebook-build/import/folder_imports.h"
 #include "ebook-build/import/import_target.h"
 #include "ebook-build/import/source_folder.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 

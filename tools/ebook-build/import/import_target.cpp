@@ -12,7 +12,7 @@
 #include "ebook-build/page_reference.h"
 #include "ebook-build/record_names.h"
 #include "ebook-build/toc_outline_writer.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 #include "units/file_helpers.h"
 #include "units/temp_page_folder.h"
 

@@ -5,7 +5,7 @@
 #include "ebook-build/import/nav_list.h"
 #include "ebook-build/import/source_folder.h"
 #include "ebook-build/page_title.h"
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 

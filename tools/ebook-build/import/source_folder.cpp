@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os_files.h"
+#include "os/os_files.h"
 
 namespace ebook {
 
