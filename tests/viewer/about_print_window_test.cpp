@@ -152,6 +152,19 @@ TEST_F(Print, PreviewOfThePageOneAtATime) {
   EXPECT_EQ(closer.captions.size(), 2u);
 }
 
+// Prints what the preview shows to a PDF file at a low resolution; the pages it holds.
+int PrintedPageCount(QPdfDocument& shown, const std::string& file_name) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setResolution(30);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString file = QString::fromStdString(TestTempFolder() + "/" + file_name);
+  printer.setOutputFileName(file);
+  PrintPreview::PrintDocument(shown, printer);
+  QPdfDocument printed;
+  printed.load(file);
+  return printed.pageCount();
+}
+
 // A page of many printed pages comes as one document of them all, the page that was on screen
 // when Print was pressed; the preview shows it a page at a time, and printing draws every page.
 TEST_F(Print, PreviewShowsEveryPageOfALongPage) {
@@ -170,15 +183,7 @@ TEST_F(Print, PreviewShowsEveryPageOfALongPage) {
     PrintPreview* preview = window->webbrowser1->print_preview();
     if (preview == nullptr || preview->document() == nullptr) return false;
     pages = preview->document()->pageCount();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setResolution(30);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString file = QString::fromStdString(TestTempFolder() + "/printed.pdf");
-    printer.setOutputFileName(file);
-    PrintPreview::PrintDocument(*preview->document(), printer);
-    QPdfDocument printed_document;
-    printed_document.load(file);
-    printed = printed_document.pageCount();
+    printed = PrintedPageCount(*preview->document(), "printed.pdf");
     return true;
   });
   window->SpeedButton7Click();
@@ -270,15 +275,7 @@ TEST_F(Print, FixedBoxesPrintOnceAndThePageIsLeftAsItWas) {
     if (preview == nullptr || preview->document() == nullptr) return false;
     for (int i = 0; i < preview->document()->pageCount(); ++i)
       texts.push_back(PdfPageText(*preview->document(), i));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setResolution(30);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString file = QString::fromStdString(TestTempFolder() + "/fixed.pdf");
-    printer.setOutputFileName(file);
-    PrintPreview::PrintDocument(*preview->document(), printer);
-    QPdfDocument printed_document;
-    printed_document.load(file);
-    printed = printed_document.pageCount();
+    printed = PrintedPageCount(*preview->document(), "fixed.pdf");
     return true;
   });
   window->SpeedButton7Click();

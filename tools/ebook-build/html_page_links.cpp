@@ -10,6 +10,7 @@
 
 #include "ebook-build/html_element_links.h"
 #include "ebook-build/html_simple_scan.h"
+#include "units/byte_text.h"
 #include "units/errors.h"
 
 namespace ebook {
@@ -18,31 +19,8 @@ namespace {
 
 // The length of the UTF-8 sequence at `at`, or 0 when the bytes there are not one.
 size_t Utf8SequenceLength(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
   uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+  return Utf8SequenceAt(text, at, code);
 }
 
 // The page as UTF-8 for the parser: unchanged when it is UTF-8, else every byte that is not part
