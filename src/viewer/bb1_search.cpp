@@ -8,6 +8,7 @@
 // paired and the status ends with the count of the search that ran.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
 #include "units/exe_image.h"
+#include "units/search_index_reader.h"
 #include "viewer/bb1.h"
 #include "viewer/qt_text.h"
 #include "viewer/rules/error_box_text.h"
@@ -90,6 +92,19 @@ class KeyDownFilter : public QObject {
   std::function<void(int&)> key_down_;
 };
 
+// The search index of the book the viewer carries, opened at the first search: none for a book
+// without one or with one that fails its checks, which is then searched page by page.
+const SearchIndex* BookSearchIndex() {
+  static std::string_view opened_for;
+  static std::optional<SearchIndex> index;
+  const std::string_view bytes = ExeImage().bytes();
+  if (bytes.data() != opened_for.data() || bytes.size() != opened_for.size()) {
+    index = SearchIndex::Open(ExeImage());
+    opened_for = bytes;
+  }
+  return index ? &*index : nullptr;
+}
+
 }  // namespace
 
 // One search of all pages. It belongs to the window, so closing or destroying the window during
@@ -126,10 +141,13 @@ class SearchRun : public QObject {
         if (ExeImage().empty()) LoadExeImage();
         // Called on a worker thread: the results are taken on this one, at a later turn of its
         // event loop. Nothing is posted once the search has been stopped.
-        search_ = std::make_unique<ParallelPageSearch>(ExeImage(), text_, SearchThreads(), [this] {
-          QMetaObject::invokeMethod(
-              this, [this] { Deliver(); }, Qt::QueuedConnection);
-        });
+        search_ = std::make_unique<ParallelPageSearch>(
+            ExeImage(), text_, SearchThreads(),
+            [this] {
+              QMetaObject::invokeMethod(
+                  this, [this] { Deliver(); }, Qt::QueuedConnection);
+            },
+            BookSearchIndex());
         return;
       }
       std::vector<FoundPage> found;

@@ -33,7 +33,8 @@ unsigned SearchThreads() {
 }
 
 ParallelPageSearch::ParallelPageSearch(const ArchiveImage& image, std::string search_text,
-                                       unsigned threads, std::function<void()> results_waiting)
+                                       unsigned threads, std::function<void()> results_waiting,
+                                       const SearchIndex* index)
     : image_(image),
       search_text_(std::move(search_text)),
       // At most one inflated page a thread is held: a page is dropped once its caption and line
@@ -42,6 +43,10 @@ ParallelPageSearch::ParallelPageSearch(const ArchiveImage& image, std::string se
       in_flight_limit_(16 * static_cast<size_t>(std::max(1u, threads))),
       results_waiting_(std::move(results_waiting)),
       walk_(image) {
+  if (index != nullptr) {
+    candidates_ = index->candidates(search_text_);
+    if (candidates_) index_ = index;
+  }
   workers_.reserve(std::max(1u, threads));
   try {
     for (unsigned i = 0; i < std::max(1u, threads); ++i) workers_.emplace_back([this] { work(); });
@@ -66,6 +71,18 @@ void ParallelPageSearch::stop_and_join() {
 
 // Under mutex_: the next searchable record and its place in the order, when there is room.
 bool ParallelPageSearch::claim(std::string& name, size_t& sequence) {
+  if (candidates_) {
+    if (next_candidate_ < candidates_->size()) {
+      name = index_->pages()[(*candidates_)[next_candidate_++]];
+      sequence = first_untaken_ + slots_.size();
+      slots_.emplace_back();
+      return true;
+    }
+    walk_over_ = true;
+    room_.notify_all();
+    signal_if_waiting();
+    return false;
+  }
   WalkedRecord record;
   try {
     while (walk_.next(record)) {

@@ -16,6 +16,7 @@
 
 #include "units/archive_image.h"
 #include "units/record_walk.h"
+#include "units/search_index_reader.h"
 #include "viewer/rules/page_search.h"
 #include "viewer/rules/search_snippet.h"
 
@@ -39,9 +40,10 @@ class ParallelPageSearch {
  public:
   // Starts `threads` workers over `image`, which must outlive the search. `results_waiting` is
   // called on a worker thread (or in `take`) when results wait to be taken, once until the next
-  // `take`; it must not call back into the search.
+  // `take`; it must not call back into the search. With the book's `index` (which must outlive
+  // the search too) only the pages it names as candidates are read; the results are the same.
   ParallelPageSearch(const ArchiveImage& image, std::string search_text, unsigned threads,
-                     std::function<void()> results_waiting);
+                     std::function<void()> results_waiting, const SearchIndex* index = nullptr);
   // Stops the workers and waits for them: each finishes at most the record in its hands.
   ~ParallelPageSearch();
   ParallelPageSearch(const ParallelPageSearch&) = delete;
@@ -71,7 +73,11 @@ class ParallelPageSearch {
 
   std::mutex mutex_;
   std::condition_variable room_;
-  RecordWalk walk_;         // under mutex_
+  RecordWalk walk_;  // under mutex_
+  // The pages the index names, instead of the walk; none without an index that can answer.
+  const SearchIndex* index_ = nullptr;
+  std::optional<std::vector<uint32_t>> candidates_;
+  size_t next_candidate_ = 0;  // under mutex_
   bool walk_over_ = false;  // no record is claimed any more (also after an error)
   bool stopping_ = false;
   bool signalled_ = false;    // results_waiting_ called since the last take
