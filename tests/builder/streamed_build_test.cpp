@@ -15,7 +15,9 @@
 #include "builder_test_support.h"
 #include "ebook-build/book_build.h"
 #include "ebook-build/record_compression.h"
+#include "units/archive_image.h"
 #include "units/archive_writer.h"
+#include "units/search_index_writer.h"
 #include "units/zlib_inflate.h"
 
 namespace ebook {
@@ -58,12 +60,14 @@ Bytes Text(size_t size, uint32_t seed) {
 // Page names here are upper case already, so they are their own record names.
 Bytes OneAfterAnother(const FolderFiles& pages) {
   Bytes book = testing_support::kFakeViewer;
-  const Bytes internal_list = "XSE1.KUVE\n";
+  const Bytes internal_list = "XSE1.KUVE\nXSIX.KUVE\n";
   AppendRawRecord(book, "XLST.KUVE", CompressRecord("XLST.KUVE", internal_list));
   AppendRawRecord(book, "XSE1.KUVE", CompressRecord("XSE1.KUVE", kSettings));
   for (const auto& [name, content] : pages) {
     AppendRawRecord(book, name, CompressRecord(name, content));
   }
+  // The search index of the pages, last.
+  book += SearchIndexRecordOf(ArchiveImage(book));
   return book;
 }
 
@@ -163,7 +167,7 @@ TEST_P(StreamedBuild, GivesTheBookOfRecordsDeflatedOneAfterAnother) {
   for (size_t i = 0; i < records; ++i) EXPECT_EQ(progress[i].files_done, i + 1);
   EXPECT_EQ(progress.back().files_total, records);
   EXPECT_EQ(progress.back().bytes_done, progress.back().bytes_total);
-  uint64_t bytes = kSettings.size() + std::string_view("XSE1.KUVE\n").size();
+  uint64_t bytes = kSettings.size() + std::string_view("XSE1.KUVE\nXSIX.KUVE\n").size();
   for (const auto& [name, content] : folder_case.pages) bytes += content.size();
   EXPECT_EQ(progress.back().bytes_total, bytes);
 }

@@ -15,6 +15,7 @@
 #include "settings/settings_text.h"
 #include "units/archive_format.h"
 #include "units/errors.h"
+#include "units/search_index_format.h"
 
 namespace ebook {
 
@@ -151,6 +152,8 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
   // the whole book for an internal record the book does not have.
   Bytes internal_names;
   for (const PlannedRecord& record : records) internal_names += record.name + '\n';
+  // Written after the pages, once they are all read (book_build.cpp).
+  internal_names += Bytes(kSearchIndexRecord) + '\n';
   const uint64_t list_size = internal_names.size();
   records.insert(records.begin(), {Bytes(kInternalRecordsRecord), std::move(internal_names),
                                    std::nullopt, list_size});

@@ -19,8 +19,12 @@
 #include "os/file_mapping.h"
 #include "os/os_files.h"
 #include "units/archive_image.h"
+#include "units/elf_extent.h"
 #include "units/errors.h"
 #include "units/record_walk.h"
+#include "units/search_index_format.h"
+#include "units/search_index_reader.h"
+#include "units/search_index_writer.h"
 
 namespace ebook {
 
@@ -58,7 +62,7 @@ void CheckViewer(const std::string& path, const Bytes& viewer, Diagnostics& diag
 // record where it was written. The file is mapped, and the pages behind the walk are given back
 // as it goes, so that reading a large book back costs little memory.
 bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan,
-               const std::vector<size_t>& offsets) {
+               const std::vector<size_t>& offsets, size_t search_index_offset) {
   const std::shared_ptr<const FileMapping> mapping = FileMapping::Map(path);
   if (!mapping) throw EFOpenError(path);
   const ArchiveImage image(mapping, path);
@@ -79,6 +83,10 @@ bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan
       released = walked.marker_offset - walked.marker_offset % kReleaseStep;
     }
   }
+  // The search index comes last, and the viewer takes it only from there.
+  if (!walk.next(walked) || walked.marker_offset != search_index_offset ||
+      walked.name != kSearchIndexRecord || !SearchIndex::Open(image))
+    return false;
   return !walk.next(walked);
 }
 
@@ -180,6 +188,8 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
   limits.threads = work.threads;
   limits.budget = work.budget;
   limits.progress = work.progress;
+  SearchIndexWriter search_index;
+  limits.search_index = &search_index;
   if (diagnostics.has_errors()) {
     StreamBookRecords(plan, limits, nullptr, diagnostics);  // the pages' own errors and warnings
     return false;
@@ -190,12 +200,16 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
     AtomicFile file(to_stdout ? SystemTempPath() + "/ebook-build-book" : options.output);
     file.write(book);
     const size_t viewer_size = book.size();
+    // Where the viewer's archive region will start: the index counts its place from there.
+    const size_t region_begin = ElfImageEnd(book);
     Bytes().swap(book);
     const std::vector<size_t> offsets = StreamBookRecords(plan, limits, &file, diagnostics);
     if (diagnostics.has_errors()) return false;
     if (options.warnings_as_errors && diagnostics.warning_count() > 0) return false;
+    const size_t search_index_offset = file.size();
+    file.write(search_index.record(search_index_offset - region_begin));
     file.flush();
-    if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets)) {
+    if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets, search_index_offset)) {
       diagnostics.error(viewer_path,
                         "the viewer's program image does not end where its file ends, so its "
                         "book could not be read; use an unmodified viewer");

@@ -16,6 +16,7 @@
 #include "units/errors.h"
 #include "units/file_helpers.h"
 #include "units/record_walk.h"
+#include "units/search_index_format.h"
 #include "units/temp_page_folder.h"
 
 namespace ebook {
@@ -128,8 +129,8 @@ bool UnpackBook(const std::string& book, const std::string& folder, std::ostream
       diagnostics.error(book, "the record '" + name + "' does not inflate: " + failure.what());
       continue;
     }
-    // The list of internal records is made again by every build.
-    if (name == kInternalRecordsRecord) continue;
+    // The list of internal records and the search index are made again by every build.
+    if (name == kInternalRecordsRecord || name == kSearchIndexRecord) continue;
     if (name == kTocRecord) {
       if (const std::optional<Bytes> outline = OutlineFromStream(book, content, diagnostics))
         write(std::string(kOutlineFile), *outline);

@@ -9,6 +9,7 @@
 #include "os/usable_cores.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
+#include "units/search_index_format.h"
 
 namespace ebook {
 
@@ -17,8 +18,15 @@ namespace {
 struct StreamedRecord {
   Bytes raw;  // the whole record as it stands in the archive; empty when nothing is written
   Diagnostics diagnostics;
-  AnchorChecks anchors;  // the page's places and its links into pages
+  AnchorChecks anchors;         // the page's places and its links into pages
+  std::vector<uint32_t> grams;  // of a page the search reads, for the search index
 };
+
+// A page's grams take at most four bytes for each of its bytes and its pairs of bytes.
+size_t InFlightCost(const PlannedRecord& record, bool indexed) {
+  const auto size = static_cast<size_t>(record.size);
+  return indexed && record.page && IsSearchedRecordName(record.name) ? size * 5 : size;
+}
 
 void CopyInto(const Diagnostics& from, Diagnostics& to) {
   for (const Diagnostic& d : from.all()) {
@@ -65,6 +73,8 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
       content = &page_content;
     }
     if (failed.load(std::memory_order_relaxed)) return streamed;
+    if (limits.search_index != nullptr && record.page && IsSearchedRecordName(record.name))
+      streamed.grams = PageGrams(*content);
     try {
       AppendRawRecord(streamed.raw, record.name, CompressRecord(record.name, *content));
     } catch (const EbookError& error) {
@@ -87,6 +97,9 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
     if (!failed) {
       offsets.push_back(out->size());
       out->write(streamed.raw);
+      if (limits.search_index != nullptr && records[i].page &&
+          IsSearchedRecordName(records[i].name))
+        limits.search_index->add_page(records[i].name, streamed.grams);
     }
     ++progress.files_done;
     progress.bytes_done += records[i].size;
@@ -96,8 +109,10 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
   OrderedWorkLimits work;
   work.threads = ThreadCount(limits.threads);
   work.budget = limits.budget > 0 ? limits.budget : kRecordsInFlightBudget;
-  // A page counts from its reading until its record is written: its content, then its record.
-  const auto cost = [&records](size_t i) { return static_cast<size_t>(records[i].size); };
+  // A page counts from its reading until its record is written: its content, then its record
+  // and its grams.
+  const bool indexed = limits.search_index != nullptr;
+  const auto cost = [&records, indexed](size_t i) { return InFlightCost(records[i], indexed); };
   RunInOrder<StreamedRecord>(records.size(), work, cost, make, take);
   // Only now is every page's list of places known.
   anchors.report(plan.page_names, diagnostics);

@@ -10,6 +10,7 @@
 #include "ebook-build/book_archive.h"
 #include "ebook-build/build_progress.h"
 #include "ebook-build/diagnostics.h"
+#include "units/search_index_writer.h"
 
 namespace ebook {
 
@@ -21,6 +22,7 @@ struct RecordStreamLimits {
   unsigned threads = 0;                                // deflating threads; 0: one per core
   size_t budget = 0;                                   // 0: kRecordsInFlightBudget
   std::function<void(const BuildProgress&)> progress;  // after each record, on the calling thread
+  SearchIndexWriter* search_index = nullptr;           // given each searched page written
 };
 
 // Reads each page and checks its links, deflates every record and appends the records to `out`

@@ -78,7 +78,7 @@ class ParallelPageSearch {
   const SearchIndex* index_ = nullptr;
   std::optional<std::vector<uint32_t>> candidates_;
   size_t next_candidate_ = 0;  // under mutex_
-  bool walk_over_ = false;  // no record is claimed any more (also after an error)
+  bool walk_over_ = false;     // no record is claimed any more (also after an error)
   bool stopping_ = false;
   bool signalled_ = false;    // results_waiting_ called since the last take
   size_t first_untaken_ = 0;  // the sequence number of slots_.front()
