@@ -3,6 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
@@ -13,6 +17,7 @@
 #include "record_walk.h"
 #include "rice_code.h"
 #include "search_index_format.h"
+#include "zlib_inflate.h"
 
 namespace ebook {
 
@@ -26,15 +31,6 @@ void PutVarint(Bytes& out, uint64_t value) {
     value >>= 7;
   }
   out.push_back(static_cast<char>(value));
-}
-
-uint64_t TakeVarint(std::string_view bytes, size_t& at) {
-  uint64_t value = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(bytes[at++]);
-    value |= uint64_t{byte & 0x7Fu} << shift;
-    if ((byte & 0x80) == 0) return value;
-  }
 }
 
 template <typename Int>
@@ -77,29 +73,83 @@ Bytes StoredStream(const Bytes& content, const std::set<size_t>& splits,
   return stream;
 }
 
+// One bit for each gram of one length, kept for the thread: only the bits set are cleared again.
+class GramSet {
+ public:
+  explicit GramSet(size_t bits) : words_((bits + 63) / 64) {}
+  void add(uint32_t value) {
+    uint64_t& word = words_[value / 64];
+    const uint64_t bit = uint64_t{1} << (value % 64);
+    if ((word & bit) != 0) return;
+    word |= bit;
+    added_.push_back(value);
+  }
+  // Appends the grams added, as keys of `length` bytes, ascending, and forgets them.
+  void take(uint32_t length, std::vector<uint32_t>& keys) {
+    std::sort(added_.begin(), added_.end());
+    for (const uint32_t value : added_) {
+      words_[value / 64] = 0;
+      keys.push_back((length << 24) | value);
+    }
+    added_.clear();
+  }
+
+ private:
+  std::vector<uint64_t> words_;
+  std::vector<uint32_t> added_;
+};
+
+// The distinct 3-byte grams of a page, ascending: sorted by their bytes from the last to the first
+// (three passes, each in the order of the last), so that a page costs a few passes over it and
+// memory for two copies of its grams, whatever grams it holds.
+void DistinctTriples(std::string_view page, std::vector<uint32_t>& keys) {
+  if (page.size() < 3) return;
+  thread_local std::vector<uint32_t> grams, sorted;
+  grams.resize(page.size() - 2);
+  sorted.resize(grams.size());
+  uint32_t window = 0;
+  for (size_t i = 0; i < page.size(); ++i) {
+    window = ((window << 8) | static_cast<unsigned char>(LowerAscii(page[i]))) & 0xFFFFFF;
+    if (i >= 2) grams[i - 2] = window;
+  }
+  for (unsigned shift = 0; shift < 24; shift += 8) {
+    size_t counts[257] = {};
+    for (const uint32_t gram : grams) ++counts[((gram >> shift) & 0xFF) + 1];
+    for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
+    for (const uint32_t gram : grams) sorted[counts[(gram >> shift) & 0xFF]++] = gram;
+    grams.swap(sorted);
+  }
+  for (size_t i = 0; i < grams.size(); ++i)
+    if (i == 0 || grams[i] != grams[i - 1]) keys.push_back((3u << 24) | grams[i]);
+  // A very large page does not keep its copies for the rest of the run.
+  if (grams.capacity() > (size_t{1} << 18)) {
+    std::vector<uint32_t>().swap(grams);
+    std::vector<uint32_t>().swap(sorted);
+  }
+}
+
 }  // namespace
 
 std::vector<uint32_t> PageGrams(std::string_view page) {
-  std::vector<bool> singles(256), pairs(65536);
-  std::vector<uint32_t> grams;
-  grams.reserve(page.size() + 256);
-  uint32_t window = 0;
-  for (size_t i = 0; i < page.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(LowerAscii(page[i]));
-    window = ((window << 8) | byte) & 0xFFFFFF;
-    singles[byte] = true;
-    if (i >= 1) pairs[window & 0xFFFF] = true;
-    if (i >= 2) grams.push_back((3u << 24) | window);
+  thread_local GramSet singles(1u << 8), pairs(1u << 16);
+  std::vector<uint32_t> keys;
+  DistinctTriples(page, keys);
+  // Every shorter gram starts a triple, but for those of the page's last two bytes.
+  for (const uint32_t key : keys) {
+    pairs.add((key >> 8) & 0xFFFF);
+    singles.add((key >> 16) & 0xFF);
   }
-  std::sort(grams.begin(), grams.end());
-  grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+  const size_t tail = page.size() - std::min<size_t>(page.size(), 2);
+  if (page.size() >= 2)
+    pairs.add((uint32_t{static_cast<unsigned char>(LowerAscii(page[tail]))} << 8) |
+              static_cast<unsigned char>(LowerAscii(page[tail + 1])));
+  for (size_t i = tail; i < page.size(); ++i)
+    singles.add(static_cast<unsigned char>(LowerAscii(page[i])));
   std::vector<uint32_t> shorter;
-  for (uint32_t b = 0; b < 256; ++b)
-    if (singles[b]) shorter.push_back((1u << 24) | b);
-  for (uint32_t b = 0; b < 65536; ++b)
-    if (pairs[b]) shorter.push_back((2u << 24) | b);
-  grams.insert(grams.begin(), shorter.begin(), shorter.end());
-  return grams;
+  singles.take(1, shorter);
+  pairs.take(2, shorter);
+  keys.insert(keys.begin(), shorter.begin(), shorter.end());
+  return keys;
 }
 
 Bytes MarkerFreeStoredStream(Bytes content) {
@@ -132,36 +182,195 @@ Bytes MarkerFreeStoredStream(Bytes content) {
   throw std::runtime_error("the search index could not be stored without record markers");
 }
 
-void SearchIndexWriter::add_page(std::string_view name, const std::vector<uint32_t>& grams) {
+// The page lists of the grams that fall to one share while pages come in: each gap (plus one) in
+// Elias gamma code, a bit or two for the many grams on most pages, so that the lists of a large
+// book stay a small part of its size until they are coded for good.
+struct SearchIndexWriter::Shard {
+  struct Postings {
+    uint32_t next = 0;  // the first page number the next gap counts from
+    uint32_t count = 0;
+    uint8_t used = 8;  // bits of gaps.back() taken
+    Bytes gaps;
+
+    void put(bool bit) {
+      if (used == 8) {
+        gaps.push_back('\0');
+        used = 0;
+      }
+      if (bit) gaps.back() = static_cast<char>(gaps.back() | (1 << used));
+      ++used;
+    }
+    void put_gap(uint32_t gap) {
+      const uint64_t value = uint64_t{gap} + 1;
+      const int top = 63 - std::countl_zero(value);
+      for (int i = 0; i < top; ++i) put(false);
+      for (int i = top; i >= 0; --i) put(((value >> i) & 1) != 0);
+    }
+    // The page numbers, ascending.
+    void pages(std::vector<uint32_t>& out) const {
+      rice_detail::BitReader reader(gaps);
+      uint64_t page = 0;
+      for (uint32_t i = 0; i < count; ++i) {
+        int top = 0;
+        while (!reader.bit()) ++top;
+        uint64_t value = 1;
+        for (int bit = 0; bit < top; ++bit) value = (value << 1) | uint64_t{reader.bit()};
+        page += value - 1;
+        out.push_back(static_cast<uint32_t>(page));
+        ++page;
+      }
+    }
+  };
+
+  void add(uint32_t page, const std::vector<uint32_t>& grams, unsigned share, unsigned shares) {
+    for (const uint32_t gram : grams) {
+      if (shares > 1 && ShareOf(gram, shares) != share) continue;
+      Postings& list = postings_of(gram);
+      list.put_gap(page - list.next);
+      list.next = page + 1;
+      ++list.count;
+    }
+  }
+
+  static unsigned ShareOf(uint32_t gram, unsigned shares) {
+    return static_cast<unsigned>((uint64_t{gram * 0x9E3779B1u} * shares) >> 32);
+  }
+
+  Postings& postings_of(uint32_t gram) {
+    if (2 * (postings.size() + 1) > slot_grams.size()) {
+      const size_t size = std::max<size_t>(1024, 2 * slot_grams.size());
+      slot_grams.assign(size, 0);
+      slot_places.assign(size, 0);
+      for (uint32_t place = 0; place < grams.size(); ++place) {
+        size_t slot = Slot(grams[place], size);
+        while (slot_grams[slot] != 0) slot = (slot + 1) & (size - 1);
+        slot_grams[slot] = grams[place];
+        slot_places[slot] = place;
+      }
+    }
+    size_t slot = Slot(gram, slot_grams.size());
+    while (slot_grams[slot] != 0) {
+      if (slot_grams[slot] == gram) return postings[slot_places[slot]];
+      slot = (slot + 1) & (slot_grams.size() - 1);
+    }
+    slot_grams[slot] = gram;
+    slot_places[slot] = static_cast<uint32_t>(postings.size());
+    grams.push_back(gram);
+    return postings.emplace_back();
+  }
+
+  static size_t Slot(uint32_t gram, size_t size) {
+    return static_cast<size_t>((uint64_t{gram} * 0xD6E8FEB86659FD93ull) >> 40) & (size - 1);
+  }
+
+  // An open-addressed table from gram to its place in `postings`; 0 is no gram.
+  std::vector<uint32_t> slot_grams;
+  std::vector<uint32_t> slot_places;
+  std::vector<uint32_t> grams;  // of `postings`, in the order first met
+  std::vector<Postings> postings;
+};
+
+// The pages handed to the noting threads and not yet noted by all of them.
+struct SearchIndexWriter::Pending {
+  static constexpr size_t kMostWaiting = 256;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::pair<uint32_t, std::vector<uint32_t>>> pages;
+  uint32_t first = 0;          // the number of pages.front()
+  std::vector<uint32_t> done;  // for each thread, the pages it has noted
+  bool closed = false;
+};
+
+SearchIndexWriter::SearchIndexWriter(unsigned threads) {
+  const unsigned shares = std::max(1u, threads);
+  for (unsigned i = 0; i < shares; ++i) shards_.push_back(std::make_unique<Shard>());
+  if (shares == 1) return;
+  pending_ = std::make_unique<Pending>();
+  pending_->done.assign(shares, 0);
+  for (unsigned i = 0; i < shares; ++i) threads_.emplace_back([this, i] { note(i); });
+}
+
+SearchIndexWriter::~SearchIndexWriter() {
+  if (pending_) {
+    {
+      const std::lock_guard lock(pending_->mutex);
+      pending_->closed = true;
+    }
+    pending_->changed.notify_all();
+  }
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void SearchIndexWriter::note(unsigned shard) {
+  Pending& pending = *pending_;
+  const auto shares = static_cast<unsigned>(shards_.size());
+  std::unique_lock lock(pending.mutex);
+  for (;;) {
+    pending.changed.wait(lock, [&] {
+      return pending.closed || pending.done[shard] < pending.first + pending.pages.size();
+    });
+    if (pending.done[shard] == pending.first + pending.pages.size()) return;  // closed, all noted
+    const auto& [page, grams] = pending.pages[pending.done[shard] - pending.first];
+    lock.unlock();
+    // The page stays in the queue, unchanged, until every thread has noted it.
+    shards_[shard]->add(page, grams, shard, shares);
+    lock.lock();
+    ++pending.done[shard];
+    const uint32_t slowest = *std::min_element(pending.done.begin(), pending.done.end());
+    bool dropped = false;
+    while (pending.first < slowest) {
+      pending.pages.pop_front();
+      ++pending.first;
+      dropped = true;
+    }
+    if (dropped) pending.changed.notify_all();
+  }
+}
+
+void SearchIndexWriter::add_page(std::string_view name, std::vector<uint32_t> grams) {
   PutVarint(names_, name.size());
   names_ += name;
-  for (const uint32_t gram : grams) {
-    Postings& list = postings_[gram];
-    PutVarint(list.gaps, pages_ - list.next);
-    list.next = pages_ + 1;
-    ++list.count;
+  if (!pending_) {
+    shards_.front()->add(pages_, grams, 0, 1);
+  } else {
+    std::unique_lock lock(pending_->mutex);
+    pending_->changed.wait(lock, [this] { return pending_->pages.size() < Pending::kMostWaiting; });
+    pending_->pages.emplace_back(pages_, std::move(grams));
+    pending_->changed.notify_all();
   }
   ++pages_;
 }
 
-Bytes SearchIndexWriter::record(uint64_t bytes_before) const {
-  std::vector<uint32_t> grams;
-  grams.reserve(postings_.size());
-  for (const auto& [gram, list] : postings_) grams.push_back(gram);
-  std::sort(grams.begin(), grams.end());
+Bytes SearchIndexWriter::record(uint64_t bytes_before) {
+  if (pending_) {
+    {
+      const std::lock_guard lock(pending_->mutex);
+      pending_->closed = true;
+    }
+    pending_->changed.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+  struct Place {
+    uint32_t gram;
+    Shard::Postings* list;
+  };
+  std::vector<Place> order;
+  for (const auto& shard : shards_)
+    for (size_t i = 0; i < shard->grams.size(); ++i)
+      order.push_back({shard->grams[i], &shard->postings[i]});
+  std::sort(order.begin(), order.end(),
+            [](const Place& a, const Place& b) { return a.gram < b.gram; });
 
   Bytes table;
   Bytes lists;
   std::vector<uint32_t> pages;
   std::vector<uint32_t> others;
-  for (const uint32_t gram : grams) {
-    const Postings& list = postings_.at(gram);
+  for (const auto& [gram, postings] : order) {
+    Shard::Postings& list = *postings;
     pages.clear();
-    for (size_t at = 0, next = 0; at < list.gaps.size();) {
-      const uint64_t page = next + TakeVarint(list.gaps, at);
-      pages.push_back(static_cast<uint32_t>(page));
-      next = page + 1;
-    }
+    list.pages(pages);
+    Bytes().swap(list.gaps);  // given back as the lists are coded for good
     uint8_t form = kListOfPagesWith;
     const std::vector<uint32_t>* coded = &pages;
     // A gram on most pages is cheaper as the list of the pages without it.
@@ -193,7 +402,7 @@ Bytes SearchIndexWriter::record(uint64_t bytes_before) const {
   Bytes content(kSearchIndexMagic);
   PutLittle(content, kSearchIndexVersion);
   PutLittle(content, pages_);
-  PutLittle(content, static_cast<uint32_t>(grams.size()));
+  PutLittle(content, static_cast<uint32_t>(order.size()));
   PutLittle(content, static_cast<uint64_t>(names_.size()));
   PutLittle(content, static_cast<uint64_t>(table.size()));
   PutLittle(content, static_cast<uint64_t>(lists.size()));
@@ -206,6 +415,8 @@ Bytes SearchIndexWriter::record(uint64_t bytes_before) const {
   content += table;
   content += lists;
 
+  // Every record of a book inflates within the bound, this one too (ebook-build verify).
+  if (content.size() > kMaxRecordContent) return Bytes();
   Bytes out;
   AppendRawRecord(out, kSearchIndexRecord, MarkerFreeStoredStream(std::move(content)));
   return out;

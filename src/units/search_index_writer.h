@@ -3,8 +3,9 @@
 // page in the order the viewer's walk meets them, and appends its record after all others.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include "archive_image.h"
@@ -22,22 +23,32 @@ Bytes MarkerFreeStoredStream(Bytes content);
 
 class SearchIndexWriter {
  public:
+  // `threads` note the pages' grams beside the caller, each a share of the grams; with 0 or 1
+  // add_page notes them itself.
+  explicit SearchIndexWriter(unsigned threads = 1);
+  ~SearchIndexWriter();
+  SearchIndexWriter(const SearchIndexWriter&) = delete;
+  SearchIndexWriter& operator=(const SearchIndexWriter&) = delete;
+
   // The next page of the walk; `grams` as PageGrams gives them.
-  void add_page(std::string_view name, const std::vector<uint32_t>& grams);
+  void add_page(std::string_view name, std::vector<uint32_t> grams);
 
   uint32_t pages() const { return pages_; }
 
   // The whole record, to be appended as the archive's last record after `bytes_before` bytes of
   // the region (what the viewer checks, so that an index is never used for a book changed since).
-  Bytes record(uint64_t bytes_before) const;
+  // Waits for the pages still being noted; no page may be added after it. Empty for an index
+  // whose content would pass the bound of one record: the book is then searched page by page.
+  Bytes record(uint64_t bytes_before);
 
  private:
-  struct Postings {
-    uint32_t next = 0;  // the first page number the next gap counts from
-    uint32_t count = 0;
-    Bytes gaps;  // varint coded
-  };
-  std::unordered_map<uint32_t, Postings> postings_;
+  struct Shard;
+  struct Pending;
+  void note(unsigned shard);
+
+  std::vector<std::unique_ptr<Shard>> shards_;
+  std::unique_ptr<Pending> pending_;
+  std::vector<std::thread> threads_;
   Bytes names_;
   uint32_t pages_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "ebook-build/viewer_program.h"
 #include "os/file_mapping.h"
 #include "os/os_files.h"
+#include "os/usable_cores.h"
 #include "units/archive_image.h"
 #include "units/elf_extent.h"
 #include "units/errors.h"
@@ -62,7 +63,7 @@ void CheckViewer(const std::string& path, const Bytes& viewer, Diagnostics& diag
 // record where it was written. The file is mapped, and the pages behind the walk are given back
 // as it goes, so that reading a large book back costs little memory.
 bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan,
-               const std::vector<size_t>& offsets, size_t search_index_offset) {
+               const std::vector<size_t>& offsets, std::optional<size_t> search_index_offset) {
   const std::shared_ptr<const FileMapping> mapping = FileMapping::Map(path);
   if (!mapping) throw EFOpenError(path);
   const ArchiveImage image(mapping, path);
@@ -84,8 +85,8 @@ bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan
     }
   }
   // The search index comes last, and the viewer takes it only from there.
-  if (!walk.next(walked) || walked.marker_offset != search_index_offset ||
-      walked.name != kSearchIndexRecord || !SearchIndex::Open(image))
+  if (search_index_offset && (!walk.next(walked) || walked.marker_offset != *search_index_offset ||
+                              walked.name != kSearchIndexRecord || !SearchIndex::Open(image)))
     return false;
   return !walk.next(walked);
 }
@@ -188,7 +189,9 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
   limits.threads = work.threads;
   limits.budget = work.budget;
   limits.progress = work.progress;
-  SearchIndexWriter search_index;
+  // Noting the pages' grams beside the writing keeps up with the pages that every core deflates.
+  const unsigned cores = work.threads > 0 ? work.threads : static_cast<unsigned>(UsableCores());
+  SearchIndexWriter search_index(std::max(1u, cores / 3));
   limits.search_index = &search_index;
   if (diagnostics.has_errors()) {
     StreamBookRecords(plan, limits, nullptr, diagnostics);  // the pages' own errors and warnings
@@ -206,8 +209,10 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
     const std::vector<size_t> offsets = StreamBookRecords(plan, limits, &file, diagnostics);
     if (diagnostics.has_errors()) return false;
     if (options.warnings_as_errors && diagnostics.warning_count() > 0) return false;
-    const size_t search_index_offset = file.size();
-    file.write(search_index.record(search_index_offset - region_begin));
+    std::optional<size_t> search_index_offset = file.size();
+    const Bytes search_index_record = search_index.record(*search_index_offset - region_begin);
+    if (search_index_record.empty()) search_index_offset.reset();
+    file.write(search_index_record);
     file.flush();
     if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets, search_index_offset)) {
       diagnostics.error(viewer_path,

@@ -99,7 +99,7 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
       out->write(streamed.raw);
       if (limits.search_index != nullptr && records[i].page &&
           IsSearchedRecordName(records[i].name))
-        limits.search_index->add_page(records[i].name, streamed.grams);
+        limits.search_index->add_page(records[i].name, std::move(streamed.grams));
     }
     ++progress.files_done;
     progress.bytes_done += records[i].size;
