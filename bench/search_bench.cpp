@@ -61,6 +61,9 @@ size_t& LargePageBytes() {
 // Words the generated text never holds: one put on a single page, one on every page.
 constexpr const char* kWordOnOnePage = "quillwort";
 constexpr const char* kWordOnEveryPage = "everypage";
+// And one put on a few pages spread over the book.
+constexpr const char* kWordOnFewPages = "fewpagesword";
+constexpr size_t kFewPages = 5;
 
 class SearchBook {
  public:
@@ -68,6 +71,9 @@ class SearchBook {
     std::vector<BookPage> pages = MakeSyntheticPages(shape);
     for (BookPage& page : pages) page.content += std::string("<p>") + kWordOnEveryPage + "</p>";
     pages[pages.size() / 3].content += std::string("<p>") + kWordOnOnePage + "</p>";
+    for (size_t i = 0; i < kFewPages; ++i)
+      pages[(2 * i + 1) * pages.size() / (2 * kFewPages)].content +=
+          std::string("<p>") + kWordOnFewPages + "</p>";
     content_bytes_ = TotalContentBytes(pages);
     // A few words from the middle of a page in the middle of the book: found at least there.
     const Bytes& middle = pages[pages.size() / 2].content;
@@ -215,12 +221,14 @@ void BM_SearchAllPages(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAllPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-enum class Word { kSomePages, kOnePage, kEveryPage, kTwoBytes, kNowhere };
+enum class Word { kSomePages, kFewPages, kOnePage, kEveryPage, kTwoBytes, kNowhere };
 
 std::string TextOf(const SearchBook& book, Word word) {
   switch (word) {
     case Word::kOnePage:
       return kWordOnOnePage;
+    case Word::kFewPages:
+      return kWordOnFewPages;
     case Word::kEveryPage:
       return kWordOnEveryPage;
     case Word::kTwoBytes:
@@ -286,6 +294,9 @@ void BM_FirstScreenWithIndex(benchmark::State& state, Word word) {
 }
 #define EBOOK_SEARCH_BENCHMARKS(function)                   \
   BENCHMARK_CAPTURE(function, some_pages, Word::kSomePages) \
+      ->Unit(benchmark::kMillisecond)                       \
+      ->UseRealTime();                                      \
+  BENCHMARK_CAPTURE(function, few_pages, Word::kFewPages)   \
       ->Unit(benchmark::kMillisecond)                       \
       ->UseRealTime();                                      \
   BENCHMARK_CAPTURE(function, one_page, Word::kOnePage)     \
@@ -418,7 +429,8 @@ void PrintIndexSummary(const RunTimes& times) {
               FormatSeconds(book.index_seconds()).c_str());
   if (const std::optional<double> open = times.seconds("BM_OpenSearchIndex"))
     std::printf("%-44s %10s\n", "opening it", FormatSeconds(*open).c_str());
-  for (const char* word : {"some_pages", "one_page", "every_page", "two_bytes", "nowhere"}) {
+  for (const char* word :
+       {"some_pages", "few_pages", "one_page", "every_page", "two_bytes", "nowhere"}) {
     const std::string all = std::string("BM_SearchWithIndex/") + word;
     const std::string scan = std::string("BM_SearchOnAllCores/") + word;
     const std::string first = std::string("BM_FirstScreenWithIndex/") + word;
@@ -436,7 +448,7 @@ void PrintIndexSummary(const RunTimes& times) {
         *index_all / *scan_all, *index_all <= *scan_all * 1.05 ? "met" : "NOT MET",
         FormatSeconds(*index_first).c_str(), *index_first <= 0.050 ? "met" : "NOT MET");
   }
-  if (const std::optional<double> few = times.seconds("BM_SearchWithIndex/some_pages"))
+  if (const std::optional<double> few = times.seconds("BM_SearchWithIndex/few_pages"))
     std::printf("%-44s %10s  target at most 20 ms: %s\n", "a word on a few pages, all results",
                 FormatSeconds(*few).c_str(), *few <= 0.020 ? "met" : "NOT MET");
 }

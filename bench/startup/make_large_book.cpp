@@ -3,7 +3,10 @@
 // by name). The generated pages lie in MANUAL/, so the book's own first page comes before them and
 // its style sheet and pictures (STYLE.CSS, PICTURES/...) after them.
 //
-//   make_large_book [--plain] [--generated-last] <book> <output> [<megabytes, default 1024>]
+//   make_large_book [--plain] [--generated-last] [--no-search-index] <book> <output> [<megabytes>]
+//
+// The search index of all pages is made again and written last, as the builder does;
+// --no-search-index leaves it out.
 //
 // --generated-last names the generated pages ZMANUAL/..., so that they follow all of the book's
 // own pages, its style sheet and pictures too. --plain keeps of the internal records only the
@@ -32,6 +35,8 @@
 #include "units/archive_writer.h"
 #include "units/exe_image.h"
 #include "units/record_walk.h"
+#include "units/search_index_format.h"
+#include "units/search_index_writer.h"
 
 namespace {
 
@@ -60,12 +65,15 @@ Bytes RandomBytes(uint64_t seed, size_t size) {
 int main(int argc, char** argv) {
   bool plain = false;
   bool generated_last = false;
+  bool search_index = true;
   while (argc > 1 && std::string_view(argv[1]).starts_with("--")) {
     const std::string_view option = argv[1];
     if (option == "--plain") {
       plain = true;
     } else if (option == "--generated-last") {
       generated_last = true;
+    } else if (option == "--no-search-index") {
+      search_index = false;
     } else {
       std::fprintf(stderr, "make_large_book: unknown option %s\n", argv[1]);
       return 2;
@@ -77,7 +85,8 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(
         stderr,
-        "usage: make_large_book [--plain] [--generated-last] <book> <output> [<megabytes>]\n");
+        "usage: make_large_book [--plain] [--generated-last] [--no-search-index] <book> <output> "
+        "[<megabytes>]\n");
     return 2;
   }
   const size_t megabytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024;
@@ -93,10 +102,14 @@ int main(int argc, char** argv) {
       Record record{
           std::string(walked.name),
           Bytes(book.bytes().substr(where->data_begin, where->data_end - where->data_begin))};
+      // The book's own search index goes: a new one is made of all the pages below.
+      if (walked.name == ebook::kSearchIndexRecord) continue;
       const bool is_internal = ebook::RecordExtension(walked.name) == ebook::kInternalExtension;
       if (is_internal && plain) {
         if (record.name == ebook::kInternalRecordsRecord) {
-          record.compressed = ebook::DeflateZlibStream(Bytes(ebook::kSettingsRecord) + "\n");
+          record.compressed = ebook::DeflateZlibStream(
+              Bytes(ebook::kSettingsRecord) + "\n" +
+              (search_index ? Bytes(ebook::kSearchIndexRecord) + "\n" : Bytes()));
         } else if (record.name != ebook::kSettingsRecord) {
           continue;
         }
@@ -141,6 +154,8 @@ int main(int argc, char** argv) {
     for (const std::vector<Record>* list : {&internal, &pages})
       for (const Record& record : *list)
         ebook::AppendRawRecord(out, record.name, record.compressed);
+    // The search index of all its pages, last, as the builder writes it (--no-search-index: none).
+    if (search_index) out += ebook::SearchIndexRecordOf(ebook::ArchiveImage(out));
     if (!ebook::WriteWholeFile(argv[2], out, 0755) || chmod(argv[2], 0755) != 0) {
       std::fprintf(stderr, "make_large_book: cannot write %s\n", argv[2]);
       return 1;

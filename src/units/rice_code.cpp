@@ -1,21 +1,40 @@
 #include "rice_code.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace ebook {
 
 namespace {
 
 class BitWriter {
  public:
-  void put(bool bit) {
-    if ((count_ & 7) == 0) bytes_.push_back('\0');
-    if (bit) bytes_.back() = static_cast<char>(bytes_.back() | (1 << (count_ & 7)));
-    ++count_;
+  void put(bool bit) { put_bits(bit ? 1 : 0, 1); }
+  // The low `count` (at most 32) bits of `bits`, lowest first.
+  void put_bits(uint64_t bits, unsigned count) {
+    word_ |= bits << filled_;
+    filled_ += count;
+    while (filled_ >= 8) {
+      bytes_.push_back(static_cast<char>(word_ & 0xFF));
+      word_ >>= 8;
+      filled_ -= 8;
+    }
   }
-  std::string take() { return std::move(bytes_); }
+  void put_zeros(uint64_t count) {
+    for (; count >= 32; count -= 32) put_bits(0, 32);
+    put_bits(0, static_cast<unsigned>(count));
+  }
+  std::string take() {
+    if (filled_ > 0) bytes_.push_back(static_cast<char>(word_ & 0xFF));
+    filled_ = 0;
+    word_ = 0;
+    return std::move(bytes_);
+  }
 
  private:
   std::string bytes_;
-  uint64_t count_ = 0;
+  uint64_t word_ = 0;
+  unsigned filled_ = 0;
 };
 
 }  // namespace
@@ -25,9 +44,9 @@ std::string RiceEncode(const std::vector<uint32_t>& ascending, unsigned k) {
   uint64_t next = 0;
   for (const uint32_t value : ascending) {
     const uint64_t gap = value - next;
-    for (uint64_t q = gap >> k; q > 0; --q) writer.put(false);
+    writer.put_zeros(gap >> k);
     writer.put(true);
-    for (unsigned i = 0; i < k; ++i) writer.put(((gap >> i) & 1) != 0);
+    writer.put_bits(gap & ((uint64_t{1} << k) - 1), k);
     next = uint64_t{value} + 1;
   }
   return writer.take();
@@ -44,9 +63,16 @@ uint64_t RiceBits(const std::vector<uint32_t>& ascending, unsigned k) {
 }
 
 unsigned BestRiceParameter(const std::vector<uint32_t>& ascending) {
-  unsigned best = 0;
-  uint64_t fewest = RiceBits(ascending, 0);
-  for (unsigned k = 1; k < 32; ++k) {
+  if (ascending.empty()) return 0;
+  // The best parameter for gaps of a geometric spread lies near the logarithm of their mean: only
+  // its neighbours are tried.
+  const uint64_t mean = (uint64_t{ascending.back()} + 1) / ascending.size();
+  const unsigned near = mean <= 1 ? 0 : static_cast<unsigned>(std::bit_width(mean) - 1);
+  const unsigned from = near < 2 ? 0 : near - 2;
+  const unsigned to = std::min(31u, near + 2);
+  unsigned best = from;
+  uint64_t fewest = RiceBits(ascending, from);
+  for (unsigned k = from + 1; k <= to; ++k) {
     const uint64_t bits = RiceBits(ascending, k);
     if (bits < fewest) {
       fewest = bits;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -50,9 +51,11 @@ struct PlacedBlock {
   size_t length;
 };
 
-Bytes StoredStream(const Bytes& content, const std::set<size_t>& splits,
-                   std::vector<PlacedBlock>& blocks) {
-  Bytes stream("\x78\x01", 2);
+// Appends the stream to `stream`.
+void StoredStream(const Bytes& content, const std::set<size_t>& splits,
+                  std::vector<PlacedBlock>& blocks, Bytes& stream) {
+  stream.reserve(stream.size() + content.size() + content.size() / 8192 + 64);
+  stream += "\x78\x01";
   blocks.clear();
   size_t begin = 0;
   do {
@@ -70,7 +73,6 @@ Bytes StoredStream(const Bytes& content, const std::set<size_t>& splits,
   const uint32_t adler = static_cast<uint32_t>(
       adler32_z(1, reinterpret_cast<const Bytef*>(content.data()), content.size()));
   for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<char>(adler >> shift));
-  return stream;
 }
 
 // One bit for each gram of one length, kept for the thread: only the bits set are cleared again.
@@ -99,33 +101,39 @@ class GramSet {
   std::vector<uint32_t> added_;
 };
 
-// The distinct 3-byte grams of a page, ascending: sorted by their bytes from the last to the first
-// (three passes, each in the order of the last), so that a page costs a few passes over it and
-// memory for two copies of its grams, whatever grams it holds.
+// The distinct 3-byte grams of a page, ascending. A piece of the page at a time is sorted by its
+// grams' bytes from the last to the first (three passes, each keeping the order of the last) and
+// merged into those found so far: a few passes over the page, in memory bounded by the piece and
+// the distinct grams, however large the page.
 void DistinctTriples(std::string_view page, std::vector<uint32_t>& keys) {
-  if (page.size() < 3) return;
-  thread_local std::vector<uint32_t> grams, sorted;
-  grams.resize(page.size() - 2);
-  sorted.resize(grams.size());
-  uint32_t window = 0;
-  for (size_t i = 0; i < page.size(); ++i) {
-    window = ((window << 8) | static_cast<unsigned char>(LowerAscii(page[i]))) & 0xFFFFFF;
-    if (i >= 2) grams[i - 2] = window;
+  constexpr size_t kPiece = 16384;
+  thread_local std::vector<uint32_t> grams, sorted, merged;
+  std::vector<uint32_t> found;
+  for (size_t begin = 0; begin + 2 < page.size(); begin += kPiece) {
+    const size_t end = std::min(page.size() - 2, begin + kPiece);  // grams starting in the piece
+    grams.resize(end - begin);
+    sorted.resize(grams.size());
+    uint32_t window = (uint32_t{static_cast<unsigned char>(LowerAscii(page[begin]))} << 8) |
+                      static_cast<unsigned char>(LowerAscii(page[begin + 1]));
+    for (size_t i = begin; i < end; ++i) {
+      window = ((window << 8) | static_cast<unsigned char>(LowerAscii(page[i + 2]))) & 0xFFFFFF;
+      grams[i - begin] = window;
+    }
+    for (unsigned shift = 0; shift < 24; shift += 8) {
+      size_t counts[257] = {};
+      for (const uint32_t gram : grams) ++counts[((gram >> shift) & 0xFF) + 1];
+      for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
+      for (const uint32_t gram : grams) sorted[counts[(gram >> shift) & 0xFF]++] = gram;
+      grams.swap(sorted);
+    }
+    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+    merged.clear();
+    std::set_union(found.begin(), found.end(), grams.begin(), grams.end(),
+                   std::back_inserter(merged));
+    found.swap(merged);
   }
-  for (unsigned shift = 0; shift < 24; shift += 8) {
-    size_t counts[257] = {};
-    for (const uint32_t gram : grams) ++counts[((gram >> shift) & 0xFF) + 1];
-    for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
-    for (const uint32_t gram : grams) sorted[counts[(gram >> shift) & 0xFF]++] = gram;
-    grams.swap(sorted);
-  }
-  for (size_t i = 0; i < grams.size(); ++i)
-    if (i == 0 || grams[i] != grams[i - 1]) keys.push_back((3u << 24) | grams[i]);
-  // A very large page does not keep its copies for the rest of the run.
-  if (grams.capacity() > (size_t{1} << 18)) {
-    std::vector<uint32_t>().swap(grams);
-    std::vector<uint32_t>().swap(sorted);
-  }
+  for (const uint32_t gram : found) keys.push_back((3u << 24) | gram);
+  std::vector<uint32_t>().swap(merged);
 }
 
 }  // namespace
@@ -152,16 +160,18 @@ std::vector<uint32_t> PageGrams(std::string_view page) {
   return keys;
 }
 
-Bytes MarkerFreeStoredStream(Bytes content) {
+Bytes MarkerFreeStoredStream(Bytes content, const Bytes& prefix) {
+  Bytes stream;
   std::set<size_t> splits;
   std::vector<PlacedBlock> blocks;
   // A marker that turns up is broken by a block header put inside it; one that a header or the
   // checksum makes with its neighbours is moved by a byte of padding at the content's end.
   for (int attempt = 0; attempt < 64; ++attempt) {
-    const Bytes stream = StoredStream(content, splits, blocks);
+    stream.assign(prefix);
+    StoredStream(content, splits, blocks, stream);
     bool clean = true;
     for (const std::string_view marker : {kRecordStartMarker, kRecordEndMarker}) {
-      for (size_t hit = FindBytes(stream, marker); hit != std::string_view::npos;
+      for (size_t hit = FindBytes(stream, marker, prefix.size()); hit != std::string_view::npos;
            hit = FindBytes(stream, marker, hit + 1)) {
         clean = false;
         std::vector<size_t> inside;  // content offsets of the marker's bytes from the content
@@ -191,6 +201,10 @@ struct SearchIndexWriter::Shard {
     uint32_t count = 0;
     uint8_t used = 8;  // bits of gaps.back() taken
     Bytes gaps;
+    // Once all pages are in: the list as the record holds it.
+    Bytes coded;
+    uint8_t rice = 0;
+    uint8_t form = kListOfPagesWith;
 
     void put(bool bit) {
       if (used == 8) {
@@ -222,13 +236,42 @@ struct SearchIndexWriter::Shard {
     }
   };
 
-  void add(uint32_t page, const std::vector<uint32_t>& grams, unsigned share, unsigned shares) {
-    for (const uint32_t gram : grams) {
-      if (shares > 1 && ShareOf(gram, shares) != share) continue;
+  void add(uint32_t page, const SharedGrams& shared, unsigned share) {
+    const uint32_t begin = share == 0 ? 0 : shared.ends[share - 1];
+    for (uint32_t i = begin; i < shared.ends[share]; ++i) {
+      const uint32_t gram = shared.grams[i];
       Postings& list = postings_of(gram);
       list.put_gap(page - list.next);
       list.next = page + 1;
       ++list.count;
+    }
+  }
+
+  // Codes every list for good, once all `total` pages are in.
+  void finish(uint32_t total) {
+    std::vector<uint32_t> pages;
+    std::vector<uint32_t> others;
+    for (Postings& list : postings) {
+      pages.clear();
+      list.pages(pages);
+      Bytes().swap(list.gaps);
+      const std::vector<uint32_t>* coded = &pages;
+      // A gram on most pages is cheaper as the list of the pages without it.
+      if (uint64_t{list.count} * 2 > total) {
+        others.clear();
+        size_t at = 0;
+        for (uint32_t page = 0; page < total; ++page) {
+          if (at < pages.size() && pages[at] == page) {
+            ++at;
+          } else {
+            others.push_back(page);
+          }
+        }
+        list.form = kListOfPagesWithout;
+        coded = &others;
+      }
+      list.rice = static_cast<uint8_t>(BestRiceParameter(*coded));
+      list.coded = RiceEncode(*coded, list.rice);
     }
   }
 
@@ -271,13 +314,19 @@ struct SearchIndexWriter::Shard {
 };
 
 // The pages handed to the noting threads and not yet noted by all of them.
+// The batches of pages handed to the noting threads and not yet noted by all of them.
 struct SearchIndexWriter::Pending {
-  static constexpr size_t kMostWaiting = 256;
+  static constexpr size_t kBatchPages = 64;
+  static constexpr size_t kMostWaiting = 8;
+  struct Batch {
+    uint32_t first_page;
+    std::vector<SharedGrams> pages;
+  };
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<std::pair<uint32_t, std::vector<uint32_t>>> pages;
-  uint32_t first = 0;          // the number of pages.front()
-  std::vector<uint32_t> done;  // for each thread, the pages it has noted
+  std::deque<Batch> batches;
+  size_t first = 0;          // the number of batches.front()
+  std::vector<size_t> done;  // for each thread, the batches it has noted
   bool closed = false;
 };
 
@@ -301,25 +350,47 @@ SearchIndexWriter::~SearchIndexWriter() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+SearchIndexWriter::SharedGrams SearchIndexWriter::share(const std::vector<uint32_t>& grams) const {
+  const auto shares = static_cast<unsigned>(shards_.size());
+  SharedGrams shared;
+  shared.ends.assign(shares, 0);
+  if (shares == 1) {
+    shared.grams = grams;
+    shared.ends[0] = static_cast<uint32_t>(grams.size());
+    return shared;
+  }
+  for (const uint32_t gram : grams) ++shared.ends[Shard::ShareOf(gram, shares)];
+  std::vector<uint32_t> at(shares, 0);
+  for (unsigned i = 1; i < shares; ++i) at[i] = at[i - 1] + shared.ends[i - 1];
+  for (unsigned i = 0; i < shares; ++i) shared.ends[i] = at[i] + shared.ends[i];
+  shared.grams.resize(grams.size());
+  for (const uint32_t gram : grams) shared.grams[at[Shard::ShareOf(gram, shares)]++] = gram;
+  return shared;
+}
+
 void SearchIndexWriter::note(unsigned shard) {
   Pending& pending = *pending_;
-  const auto shares = static_cast<unsigned>(shards_.size());
   std::unique_lock lock(pending.mutex);
   for (;;) {
     pending.changed.wait(lock, [&] {
-      return pending.closed || pending.done[shard] < pending.first + pending.pages.size();
+      return pending.closed || pending.done[shard] < pending.first + pending.batches.size();
     });
-    if (pending.done[shard] == pending.first + pending.pages.size()) return;  // closed, all noted
-    const auto& [page, grams] = pending.pages[pending.done[shard] - pending.first];
+    if (pending.done[shard] == pending.first + pending.batches.size()) {  // closed, all noted
+      lock.unlock();
+      shards_[shard]->finish(pages_);
+      return;
+    }
+    const Pending::Batch& batch = pending.batches[pending.done[shard] - pending.first];
     lock.unlock();
-    // The page stays in the queue, unchanged, until every thread has noted it.
-    shards_[shard]->add(page, grams, shard, shares);
+    // The batch stays in the queue, unchanged, until every thread has noted it.
+    for (size_t i = 0; i < batch.pages.size(); ++i)
+      shards_[shard]->add(batch.first_page + static_cast<uint32_t>(i), batch.pages[i], shard);
     lock.lock();
     ++pending.done[shard];
-    const uint32_t slowest = *std::min_element(pending.done.begin(), pending.done.end());
+    const size_t slowest = *std::min_element(pending.done.begin(), pending.done.end());
     bool dropped = false;
     while (pending.first < slowest) {
-      pending.pages.pop_front();
+      pending.batches.pop_front();
       ++pending.first;
       dropped = true;
     }
@@ -327,22 +398,32 @@ void SearchIndexWriter::note(unsigned shard) {
   }
 }
 
-void SearchIndexWriter::add_page(std::string_view name, std::vector<uint32_t> grams) {
+void SearchIndexWriter::hand_over() {
+  if (batch_.empty()) return;
+  std::unique_lock lock(pending_->mutex);
+  pending_->changed.wait(lock, [this] { return pending_->batches.size() < Pending::kMostWaiting; });
+  const auto first_page = static_cast<uint32_t>(pages_ - batch_.size());
+  pending_->batches.push_back({first_page, std::move(batch_)});
+  batch_.clear();
+  pending_->changed.notify_all();
+}
+
+void SearchIndexWriter::add_page(std::string_view name, SharedGrams grams) {
   PutVarint(names_, name.size());
   names_ += name;
   if (!pending_) {
-    shards_.front()->add(pages_, grams, 0, 1);
-  } else {
-    std::unique_lock lock(pending_->mutex);
-    pending_->changed.wait(lock, [this] { return pending_->pages.size() < Pending::kMostWaiting; });
-    pending_->pages.emplace_back(pages_, std::move(grams));
-    pending_->changed.notify_all();
+    shards_.front()->add(pages_, grams, 0);
+    ++pages_;
+    return;
   }
+  batch_.push_back(std::move(grams));
   ++pages_;
+  if (batch_.size() == Pending::kBatchPages) hand_over();
 }
 
 Bytes SearchIndexWriter::record(uint64_t bytes_before) {
   if (pending_) {
+    hand_over();
     {
       const std::lock_guard lock(pending_->mutex);
       pending_->closed = true;
@@ -350,6 +431,8 @@ Bytes SearchIndexWriter::record(uint64_t bytes_before) {
     pending_->changed.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
+  } else {
+    shards_.front()->finish(pages_);
   }
   struct Place {
     uint32_t gram;
@@ -362,63 +445,59 @@ Bytes SearchIndexWriter::record(uint64_t bytes_before) {
   std::sort(order.begin(), order.end(),
             [](const Place& a, const Place& b) { return a.gram < b.gram; });
 
+  // Header, names and a table of room for every gram; the lists follow as they are coded, and the
+  // table and header are filled in then.
+  const size_t table_begin = kSearchIndexHeaderSize + names_.size();
+  const size_t lists_begin = table_begin + order.size() * kSearchIndexEntrySize;
+  size_t lists_size = 0;
+  for (const Place& place : order) lists_size += place.list->coded.size();
+  Bytes content;
+  content.reserve(lists_begin + lists_size);
+  content.resize(lists_begin);
+  content.replace(kSearchIndexHeaderSize, names_.size(), names_);
   Bytes table;
-  Bytes lists;
-  std::vector<uint32_t> pages;
-  std::vector<uint32_t> others;
+  table.reserve(kSearchIndexEntrySize);
+  size_t entry_at = table_begin;
   for (const auto& [gram, postings] : order) {
     Shard::Postings& list = *postings;
-    pages.clear();
-    list.pages(pages);
-    Bytes().swap(list.gaps);  // given back as the lists are coded for good
-    uint8_t form = kListOfPagesWith;
-    const std::vector<uint32_t>* coded = &pages;
-    // A gram on most pages is cheaper as the list of the pages without it.
-    if (uint64_t{list.count} * 2 > pages_) {
-      others.clear();
-      size_t at = 0;
-      for (uint32_t page = 0; page < pages_; ++page) {
-        if (at < pages.size() && pages[at] == page) {
-          ++at;
-        } else {
-          others.push_back(page);
-        }
-      }
-      form = kListOfPagesWithout;
-      coded = &others;
-    }
-    const unsigned k = BestRiceParameter(*coded);
-    const Bytes bits = RiceEncode(*coded, k);
+    const Bytes bits = std::move(list.coded);
+    const unsigned k = list.rice;
+    const uint8_t form = list.form;
+    table.clear();
     PutLittle(table, gram);
     PutLittle(table, list.count);
-    PutLittle(table, static_cast<uint64_t>(lists.size()));
+    PutLittle(table, static_cast<uint64_t>(content.size() - lists_begin));
     PutLittle(table, static_cast<uint32_t>(bits.size()));
     table.push_back(static_cast<char>(k));
     table.push_back(static_cast<char>(form));
     PutLittle(table, Crc(0, bits));
-    lists += bits;
+    content.replace(entry_at, kSearchIndexEntrySize, table);
+    entry_at += kSearchIndexEntrySize;
+    content += bits;
+    // Every record of a book inflates within the bound, this one too (ebook-build verify).
+    if (content.size() > kMaxRecordContent) return Bytes();
   }
 
-  Bytes content(kSearchIndexMagic);
-  PutLittle(content, kSearchIndexVersion);
-  PutLittle(content, pages_);
-  PutLittle(content, static_cast<uint32_t>(order.size()));
-  PutLittle(content, static_cast<uint64_t>(names_.size()));
-  PutLittle(content, static_cast<uint64_t>(table.size()));
-  PutLittle(content, static_cast<uint64_t>(lists.size()));
-  PutLittle(content, bytes_before);
-  uint32_t crc = Crc(0, content);
-  crc = Crc(crc, names_);
-  crc = Crc(crc, table);
-  PutLittle(content, crc);
-  content += names_;
-  content += table;
-  content += lists;
+  Bytes header(kSearchIndexMagic);
+  PutLittle(header, kSearchIndexVersion);
+  PutLittle(header, pages_);
+  PutLittle(header, static_cast<uint32_t>(order.size()));
+  PutLittle(header, static_cast<uint64_t>(names_.size()));
+  PutLittle(header, static_cast<uint64_t>(lists_begin - table_begin));
+  PutLittle(header, static_cast<uint64_t>(content.size() - lists_begin));
+  PutLittle(header, bytes_before);
+  const uint32_t crc =
+      Crc(Crc(0, header), std::string_view(content).substr(kSearchIndexHeaderSize,
+                                                           lists_begin - kSearchIndexHeaderSize));
+  PutLittle(header, crc);
+  content.replace(0, kSearchIndexHeaderSize, header);
 
-  // Every record of a book inflates within the bound, this one too (ebook-build verify).
-  if (content.size() > kMaxRecordContent) return Bytes();
-  Bytes out;
-  AppendRawRecord(out, kSearchIndexRecord, MarkerFreeStoredStream(std::move(content)));
+  Bytes out(kRecordStartMarker);
+  out += kSearchIndexRecord;
+  out += kNameTerminator;
+  out = MarkerFreeStoredStream(std::move(content), out);
+  out += kRecordEndMarker;
+  out += kSearchIndexRecord;
   return out;
 }
 

@@ -17,9 +17,9 @@ namespace ebook {
 // of the page with A-Z lowered.
 std::vector<uint32_t> PageGrams(std::string_view page);
 
-// A zlib stream of stored blocks holding `content`, in which neither record marker appears:
-// the viewer's walk over the records, and its search for this record's end, pass over it.
-Bytes MarkerFreeStoredStream(Bytes content);
+// `prefix`, then a zlib stream of stored blocks holding `content`, in which neither record marker
+// appears: the viewer's walk over the records, and its search for this record's end, pass over it.
+Bytes MarkerFreeStoredStream(Bytes content, const Bytes& prefix = {});
 
 class SearchIndexWriter {
  public:
@@ -30,8 +30,19 @@ class SearchIndexWriter {
   SearchIndexWriter(const SearchIndexWriter&) = delete;
   SearchIndexWriter& operator=(const SearchIndexWriter&) = delete;
 
-  // The next page of the walk; `grams` as PageGrams gives them.
-  void add_page(std::string_view name, std::vector<uint32_t> grams);
+  // A page's grams as PageGrams gives them, parted into the threads' shares (each ascending), so
+  // that each thread reads only its own: for the callers' threads to do.
+  struct SharedGrams {
+    std::vector<uint32_t> grams;
+    std::vector<uint32_t> ends;  // where each share ends in `grams`
+  };
+  SharedGrams share(const std::vector<uint32_t>& grams) const;
+
+  // The next page of the walk.
+  void add_page(std::string_view name, SharedGrams grams);
+  void add_page(std::string_view name, const std::vector<uint32_t>& grams) {
+    add_page(name, share(grams));
+  }
 
   uint32_t pages() const { return pages_; }
 
@@ -45,9 +56,11 @@ class SearchIndexWriter {
   struct Shard;
   struct Pending;
   void note(unsigned shard);
+  void hand_over();
 
   std::vector<std::unique_ptr<Shard>> shards_;
   std::unique_ptr<Pending> pending_;
+  std::vector<SharedGrams> batch_;  // pages not yet handed to the threads
   std::vector<std::thread> threads_;
   Bytes names_;
   uint32_t pages_ = 0;

@@ -18,8 +18,8 @@ namespace {
 struct StreamedRecord {
   Bytes raw;  // the whole record as it stands in the archive; empty when nothing is written
   Diagnostics diagnostics;
-  AnchorChecks anchors;         // the page's places and its links into pages
-  std::vector<uint32_t> grams;  // of a page the search reads, for the search index
+  AnchorChecks anchors;                  // the page's places and its links into pages
+  SearchIndexWriter::SharedGrams grams;  // of a page the search reads, for the search index
 };
 
 // A page's grams take at most four bytes for each of its bytes and its pairs of bytes.
@@ -74,7 +74,7 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
     }
     if (failed.load(std::memory_order_relaxed)) return streamed;
     if (limits.search_index != nullptr && record.page && IsSearchedRecordName(record.name))
-      streamed.grams = PageGrams(*content);
+      streamed.grams = limits.search_index->share(PageGrams(*content));
     try {
       AppendRawRecord(streamed.raw, record.name, CompressRecord(record.name, *content));
     } catch (const EbookError& error) {
