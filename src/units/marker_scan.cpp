@@ -64,9 +64,10 @@ std::optional<std::vector<size_t>> FindStartMarkers(std::string_view region, siz
                                                     const MarkerScanOptions& options) {
   const size_t piece = std::max<size_t>(options.piece_bytes, 64);
   const size_t pieces = std::max<size_t>((region.size() + piece - 1) / piece, 1);
-  unsigned threads = options.threads != 0
-                         ? options.threads
-                         : std::min(kMostThreads, static_cast<unsigned>(UsableCores()));
+  unsigned threads =
+      options.threads != 0
+          ? options.threads
+          : std::min(kMostThreads, static_cast<unsigned>(UsableCores()));
   threads = static_cast<unsigned>(std::min<size_t>(threads, pieces));
 
   std::vector<std::vector<size_t>> found(pieces);

@@ -20,10 +20,8 @@ std::string RecordRole(std::string_view upper_name) {
   if (upper_name == kSplashPictureRecord) return "the splash picture";
   if (upper_name == kSplashSecondsRecord) return "the splash duration";
   // B1.KUVE ... B10.KUVE
-  if (upper_name.size() >= 7 && upper_name.front() == 'B' &&
-      upper_name.ends_with(kInternalExtension)) {
-    const std::string_view number =
-        upper_name.substr(1, upper_name.size() - 1 - kInternalExtension.size());
+  if (upper_name.size() >= 7 && upper_name.front() == 'B' && upper_name.ends_with(kInternalExtension)) {
+    const std::string_view number = upper_name.substr(1, upper_name.size() - 1 - kInternalExtension.size());
     if (number == "10" || (number.size() == 1 && number[0] >= '1' && number[0] <= '9')) {
       return "the picture of toolbar button " + std::string(number);
     }
@@ -38,13 +36,11 @@ std::string RecordErrorAdvice(const EZDecompressionError& error) {
   if (!role.empty()) text += " (" + role + ")";
   text += " of this book cannot be read: " + WhyRecordUnreadable(error) + ".";
   if (dynamic_cast<const ERecordTooLarge*>(&error)) {
-    text +=
-        " The book was not made with ebook-build, or it is damaged; ask its author for a new "
-        "copy.";
+    text += " The book was not made with ebook-build, or it is damaged; ask its author for a new "
+            "copy.";
   } else {
-    text +=
-        " The book file is damaged or incomplete: copy or download it again, or ask its "
-        "author for a new copy.";
+    text += " The book file is damaged or incomplete: copy or download it again, or ask its "
+            "author for a new copy.";
   }
   return text;
 }

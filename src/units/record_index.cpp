@@ -63,7 +63,8 @@ MarkerScanOptions OnThisThread() {
 RecordIndex::RecordIndex(std::string_view region)
     : RecordIndex(region, FindStartMarkers(region, MaxMarkers(region.size()), OnThisThread())) {}
 
-RecordIndex::RecordIndex(std::string_view region, const std::optional<std::vector<size_t>>& markers,
+RecordIndex::RecordIndex(std::string_view region,
+                         const std::optional<std::vector<size_t>>& markers,
                          const std::function<void(size_t offset, size_t size)>& passed)
     : region_(region) {
   static const uint64_t base = DrawBase();

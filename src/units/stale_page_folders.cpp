@@ -37,7 +37,7 @@ Verdict CleanUp(int temp_fd, const std::string& name) {
   }
   const std::string lock_name(kPageFolderLockName);
   const FileDescriptor lock(::openat(folder.get(), lock_name.c_str(),
-                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (lock.get() < 0) return Verdict::kKept;  // unmarked: whose it is cannot be told
   struct stat lock_info {};
   if (::fstat(lock.get(), &lock_info) != 0 || !S_ISREG(lock_info.st_mode) ||
