@@ -101,39 +101,38 @@ class GramSet {
   std::vector<uint32_t> added_;
 };
 
-// The distinct 3-byte grams of a page, ascending. A piece of the page at a time is sorted by its
-// grams' bytes from the last to the first (three passes, each keeping the order of the last) and
-// merged into those found so far: a few passes over the page, in memory bounded by the piece and
-// the distinct grams, however large the page.
+// The distinct 3-byte grams of a page, ascending: gathered in a small open-addressed set (most
+// of a page's grams repeat), then sorted. Memory follows the distinct grams, not the page.
 void DistinctTriples(std::string_view page, std::vector<uint32_t>& keys) {
-  constexpr size_t kPiece = 16384;
-  thread_local std::vector<uint32_t> grams, sorted, merged;
-  std::vector<uint32_t> found;
-  for (size_t begin = 0; begin + 2 < page.size(); begin += kPiece) {
-    const size_t end = std::min(page.size() - 2, begin + kPiece);  // grams starting in the piece
-    grams.resize(end - begin);
-    sorted.resize(grams.size());
-    uint32_t window = (uint32_t{static_cast<unsigned char>(LowerAscii(page[begin]))} << 8) |
-                      static_cast<unsigned char>(LowerAscii(page[begin + 1]));
-    for (size_t i = begin; i < end; ++i) {
-      window = ((window << 8) | static_cast<unsigned char>(LowerAscii(page[i + 2]))) & 0xFFFFFF;
-      grams[i - begin] = window;
+  if (page.size() < 3) return;
+  std::vector<uint32_t> slots(4096, 0);  // gram + 1; 0 is an empty slot
+  size_t used = 0;
+  unsigned bits = 12;
+  const auto insert = [&](uint32_t value) {
+    size_t slot = (value * 0x9E3779B1u) >> (32 - bits);
+    while (slots[slot] != 0) {
+      if (slots[slot] == value) return false;
+      slot = (slot + 1) & (slots.size() - 1);
     }
-    for (unsigned shift = 0; shift < 24; shift += 8) {
-      size_t counts[257] = {};
-      for (const uint32_t gram : grams) ++counts[((gram >> shift) & 0xFF) + 1];
-      for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
-      for (const uint32_t gram : grams) sorted[counts[(gram >> shift) & 0xFF]++] = gram;
-      grams.swap(sorted);
-    }
-    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
-    merged.clear();
-    std::set_union(found.begin(), found.end(), grams.begin(), grams.end(),
-                   std::back_inserter(merged));
-    found.swap(merged);
+    slots[slot] = value;
+    return true;
+  };
+  uint32_t window = (uint32_t{static_cast<unsigned char>(LowerAscii(page[0]))} << 8) |
+                    static_cast<unsigned char>(LowerAscii(page[1]));
+  for (size_t i = 2; i < page.size(); ++i) {
+    window = ((window << 8) | static_cast<unsigned char>(LowerAscii(page[i]))) & 0xFFFFFF;
+    if (!insert(window + 1) || 2 * ++used <= slots.size()) continue;
+    std::vector<uint32_t> old;
+    old.swap(slots);
+    ++bits;
+    slots.assign(old.size() * 2, 0);
+    for (const uint32_t value : old)
+      if (value != 0) insert(value);
   }
-  for (const uint32_t gram : found) keys.push_back((3u << 24) | gram);
-  std::vector<uint32_t>().swap(merged);
+  const size_t first = keys.size();
+  for (const uint32_t value : slots)
+    if (value != 0) keys.push_back((3u << 24) | (value - 1));
+  std::sort(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end());
 }
 
 }  // namespace
