@@ -6,6 +6,7 @@
 // and a few at a time, so it keeps handling its events also while a huge page is searched. A
 // search asked for while one runs is ignored, so the result nodes and their record names stay
 // paired and the status ends with the count of the search that ran.
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -93,14 +94,22 @@ class KeyDownFilter : public QObject {
 };
 
 // The search index of the book the viewer carries, opened at the first search: none for a book
-// without one or with one that fails its checks, which is then searched page by page.
+// without one or with one that fails its checks, which is then searched page by page. Opened again
+// for another image: one at the same place and of the same size differs in its last bytes, which
+// end with the index's own checksum.
 const SearchIndex* BookSearchIndex() {
-  static std::string_view opened_for;
+  struct Opened {
+    const char* data = nullptr;
+    size_t size = 0;
+    std::string tail;
+  };
+  static Opened opened;
   static std::optional<SearchIndex> index;
   const std::string_view bytes = ExeImage().bytes();
-  if (bytes.data() != opened_for.data() || bytes.size() != opened_for.size()) {
+  const std::string_view tail = bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 64));
+  if (bytes.data() != opened.data || bytes.size() != opened.size || tail != opened.tail) {
     index = SearchIndex::Open(ExeImage());
-    opened_for = bytes;
+    opened = {bytes.data(), bytes.size(), std::string(tail)};
   }
   return index ? &*index : nullptr;
 }
