@@ -155,7 +155,9 @@ int main(int argc, char** argv) {
       for (const Record& record : *list)
         ebook::AppendRawRecord(out, record.name, record.compressed);
     // The search index of all its pages, last, as the builder writes it (--no-search-index: none).
-    if (search_index) out += ebook::SearchIndexRecordOf(ebook::ArchiveImage(out));
+    if (search_index)
+      out +=
+          ebook::SearchIndexRecordOf(ebook::ArchiveImage(out), ebook::IndexRoom::kWhenWorthItsRoom);
     if (!ebook::WriteWholeFile(argv[2], out, 0755) || chmod(argv[2], 0755) != 0) {
       std::fprintf(stderr, "make_large_book: cannot write %s\n", argv[2]);
       return 1;

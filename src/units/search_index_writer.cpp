@@ -500,18 +500,25 @@ Bytes SearchIndexWriter::record(uint64_t bytes_before) {
   return out;
 }
 
-Bytes SearchIndexRecordOf(const ArchiveImage& image) {
+Bytes SearchIndexRecordOf(const ArchiveImage& image, IndexRoom room) {
   SearchIndexWriter writer;
   RecordWalk walk(image);
   WalkedRecord record;
   Bytes page;
+  size_t page_bytes = 0;
   while (walk.next(record)) {
     if (!IsSearchedRecordName(record.name)) continue;
     page.clear();  // an absent record is an empty page, as the search reads it
-    image.get_record(record.name, page);
+    if (const std::optional<RecordLocation> where = image.locate(record.name)) {
+      image.get_record(*where, record.name, page);
+      page_bytes += where->data_end - where->data_begin;
+    }
     writer.add_page(record.name, PageGrams(page));
   }
-  return writer.record(image.region().size());
+  Bytes index = writer.record(image.region().size());
+  if (room == IndexRoom::kWhenWorthItsRoom && !SearchIndexWorthItsRoom(index.size(), page_bytes))
+    index.clear();
+  return index;
 }
 
 }  // namespace ebook

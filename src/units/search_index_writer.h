@@ -66,8 +66,17 @@ class SearchIndexWriter {
   uint32_t pages_ = 0;
 };
 
+// Whether an index record of `record_size` bytes is worth its room in a book whose searchable
+// records take `page_bytes` compressed: at most a quarter of them. A small book, which the search
+// reads in a moment, gets none, as grams of a few pages cost more room than the pages.
+inline bool SearchIndexWorthItsRoom(size_t record_size, size_t page_bytes) {
+  return record_size <= page_bytes / 4;
+}
+
 // The record that indexes every searchable record of `image` in walk order, as the search of all
-// pages reads them; for tests and for books made without the builder.
-Bytes SearchIndexRecordOf(const ArchiveImage& image);
+// pages reads them; for tests and for books made without the builder. With kWhenWorthItsRoom,
+// nothing for a book where it is not (as the builder does).
+enum class IndexRoom { kAlways, kWhenWorthItsRoom };
+Bytes SearchIndexRecordOf(const ArchiveImage& image, IndexRoom room = IndexRoom::kAlways);
 
 }  // namespace ebook

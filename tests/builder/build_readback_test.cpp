@@ -89,15 +89,12 @@ TEST_F(BuiltBook, StoresRecordsInTheFixedOrderWithOneDeflateLevel) {
     const auto where = image.locate(record.name);
     ASSERT_TRUE(where);
     EXPECT_EQ(where->marker_offset, record.marker_offset) << record.name;
-    // The search index is stored, not deflated, so that the viewer reads it in place.
-    EXPECT_EQ(image.bytes().substr(where->data_begin, 2),
-              record.name == "XSIX.KUVE" ? "\x78\x01" : "\x78\x9C")
-        << record.name;
+    EXPECT_EQ(image.bytes().substr(where->data_begin, 2), "\x78\x9C") << record.name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"XLST.KUVE", "XSE1.KUVE", "XTOC.KUVE", "XSE0.KUVE",
                                              "XSEI.KUVE", "LOGO.KUVE", "B1.KUVE", "B10.KUVE",
                                              "GUIDE/READING.HTM", "INDEX.HTM", "PICTURES/A.PNG",
-                                             "STYLE.CSS", "XSIX.KUVE"}));
+                                             "STYLE.CSS"}));
 }
 
 // "caption(page)[level] {children}" for every node, so the whole shape compares at once.
@@ -188,7 +185,7 @@ TEST_F(BuiltBook, PicturesHoldingRecordMarkersStillReadBack) {
   std::vector<std::string> names;
   while (walk.next(record)) names.emplace_back(record.name);
   EXPECT_EQ(std::count(names.begin(), names.end(), "FAKE"), 0);
-  EXPECT_EQ(names.size(), 14u);
+  EXPECT_EQ(names.size(), 13u);
 }
 
 TEST_F(BuiltBook, ALinkToAFileIsReadAsTheFile) {
@@ -221,7 +218,7 @@ TEST_F(BuiltBook, AFolderWithoutOptionalFilesGivesOnlySettingsAndPages) {
   WalkedRecord record;
   std::vector<std::string> names;
   while (walk.next(record)) names.emplace_back(record.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"XLST.KUVE", "XSE1.KUVE", "A.HTM", "XSIX.KUVE"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"XLST.KUVE", "XSE1.KUVE", "A.HTM"}));
   EXPECT_EQ(Record(image, "XLST.KUVE"), "XSE1.KUVE\nXSIX.KUVE\n")
       << "the internal records the book holds";
 }

@@ -15,8 +15,10 @@
 #include "builder_test_support.h"
 #include "ebook-build/book_build.h"
 #include "ebook-build/record_compression.h"
+#include "units/archive_format.h"
 #include "units/archive_image.h"
 #include "units/archive_writer.h"
+#include "units/search_index_format.h"
 #include "units/search_index_writer.h"
 #include "units/zlib_inflate.h"
 
@@ -66,8 +68,8 @@ Bytes OneAfterAnother(const FolderFiles& pages) {
   for (const auto& [name, content] : pages) {
     AppendRawRecord(book, name, CompressRecord(name, content));
   }
-  // The search index of the pages, last.
-  book += SearchIndexRecordOf(ArchiveImage(book));
+  // The search index of the pages, last, where it is worth its room.
+  book += SearchIndexRecordOf(ArchiveImage(book), IndexRoom::kWhenWorthItsRoom);
   return book;
 }
 
@@ -160,6 +162,15 @@ TEST_P(StreamedBuild, GivesTheBookOfRecordsDeflatedOneAfterAnother) {
   const Bytes expected = OneAfterAnother(folder_case.pages);
   EXPECT_EQ(book.size(), expected.size());
   EXPECT_TRUE(book == expected) << "the bytes differ";
+  // A large page or many pages are worth a search index; a page alone is searched in a moment.
+  const std::string_view what = folder_case.what;
+  const bool indexed =
+      book.find(Bytes(kRecordStartMarker) + Bytes(kSearchIndexRecord)) != Bytes::npos;
+  if (what == "one large page" || what.starts_with("many")) {
+    EXPECT_TRUE(indexed) << what;
+  } else if (what == "the home page alone") {
+    EXPECT_FALSE(indexed);
+  }
 
   // One report per record, the last with everything done.
   const size_t records = folder_case.pages.size() + 2;  // the list of internal records, settings

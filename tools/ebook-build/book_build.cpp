@@ -210,7 +210,14 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
     if (diagnostics.has_errors()) return false;
     if (options.warnings_as_errors && diagnostics.warning_count() > 0) return false;
     std::optional<size_t> search_index_offset = file.size();
-    const Bytes search_index_record = search_index.record(*search_index_offset - region_begin);
+    Bytes search_index_record = search_index.record(*search_index_offset - region_begin);
+    size_t page_bytes = 0;  // the searchable records as written
+    for (size_t i = 0; i < offsets.size(); ++i) {
+      if (!plan.records[i].page || !IsSearchedRecordName(plan.records[i].name)) continue;
+      page_bytes += (i + 1 < offsets.size() ? offsets[i + 1] : file.size()) - offsets[i];
+    }
+    if (!SearchIndexWorthItsRoom(search_index_record.size(), page_bytes))
+      search_index_record.clear();
     if (search_index_record.empty()) search_index_offset.reset();
     file.write(search_index_record);
     file.flush();
