@@ -7,8 +7,8 @@
 //   header      magic "EBSX", version, page count, gram count, the sizes of the sections below, the
 //               region bytes before this record, and a CRC-32 of the header, names and gram table
 //   names       for each indexed page in walk order: its name's length (varint) and the name
-//   gram table  gram count entries sorted by gram: gram, page count, offset and size of its page
-//               list, the list's Rice parameter and form, and a CRC-32 of the list
+//   gram table  gram count entries sorted by gram: gram, page count, offset of its page list, the
+//               list's Rice parameter and form, and a CRC-32 of the list
 //   page lists  each an ascending list of page numbers as Rice-coded gaps, or, for a gram held by
 //               more than half the pages, the list of the pages without it
 // A gram is 1, 2 or 3 bytes of a page with A-Z lowered; every gram of each length is indexed, so
@@ -35,8 +35,10 @@ inline constexpr uint32_t kSearchIndexVersion = 1;
 
 // magic, version, pages, grams, names size, table size, lists size, bytes before, CRC
 inline constexpr size_t kSearchIndexHeaderSize = 4 + 4 + 4 + 4 + 8 + 8 + 8 + 8 + 4;
-// gram, pages, list offset, list size, Rice parameter, form, CRC
-inline constexpr size_t kSearchIndexEntrySize = 4 + 4 + 8 + 4 + 1 + 1 + 4;
+// gram, pages, list offset, Rice parameter, form, CRC; a list ends where the next one starts (the
+// last where the lists end).
+inline constexpr size_t kSearchIndexEntrySize = 4 + 4 + 4 + 1 + 1 + 4;
+inline constexpr size_t kEntryListOffsetAt = 8;
 
 inline constexpr uint8_t kListOfPagesWith = 0;
 inline constexpr uint8_t kListOfPagesWithout = 1;

@@ -106,22 +106,29 @@ std::optional<SearchIndex> SearchIndex::Open(const ArchiveImage& image) {
 
 std::optional<SearchIndex::Entry> SearchIndex::entry_at(uint32_t index) const {
   std::string scratch;
-  const std::optional<std::string_view> bytes = content_.read(
-      table_begin_ + uint64_t{index} * kSearchIndexEntrySize, kSearchIndexEntrySize, scratch);
+  // The entry and the next one's list offset, where this list ends.
+  const bool last = index + 1 == grams_;
+  const std::optional<std::string_view> bytes =
+      content_.read(table_begin_ + uint64_t{index} * kSearchIndexEntrySize,
+                    kSearchIndexEntrySize + (last ? 0 : kEntryListOffsetAt + 4), scratch);
   if (!bytes) return std::nullopt;
   Entry entry;
   size_t at = 0;
   entry.gram = TakeLittle<uint32_t>(*bytes, at);
   entry.pages = TakeLittle<uint32_t>(*bytes, at);
-  entry.offset = TakeLittle<uint64_t>(*bytes, at);
-  entry.size = TakeLittle<uint32_t>(*bytes, at);
+  entry.offset = TakeLittle<uint32_t>(*bytes, at);
   entry.rice = TakeLittle<uint8_t>(*bytes, at);
   entry.form = TakeLittle<uint8_t>(*bytes, at);
   entry.crc = TakeLittle<uint32_t>(*bytes, at);
-  if (entry.pages > pages_.size() || entry.offset > lists_size_ ||
-      entry.size > lists_size_ - entry.offset || entry.rice > 31 ||
+  uint64_t end = lists_size_;
+  if (!last) {
+    at = kSearchIndexEntrySize + kEntryListOffsetAt;
+    end = TakeLittle<uint32_t>(*bytes, at);
+  }
+  if (entry.pages > pages_.size() || entry.offset > end || end > lists_size_ || entry.rice > 31 ||
       (entry.form != kListOfPagesWith && entry.form != kListOfPagesWithout))
     return std::nullopt;
+  entry.size = static_cast<uint32_t>(end - entry.offset);
   return entry;
 }
 

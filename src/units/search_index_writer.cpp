@@ -465,8 +465,7 @@ Bytes SearchIndexWriter::record(uint64_t bytes_before) {
     table.clear();
     PutLittle(table, gram);
     PutLittle(table, list.count);
-    PutLittle(table, static_cast<uint64_t>(content.size() - lists_begin));
-    PutLittle(table, static_cast<uint32_t>(bits.size()));
+    PutLittle(table, static_cast<uint32_t>(content.size() - lists_begin));
     table.push_back(static_cast<char>(k));
     table.push_back(static_cast<char>(form));
     PutLittle(table, Crc(0, bits));
