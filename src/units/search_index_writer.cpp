@@ -316,7 +316,7 @@ struct SearchIndexWriter::Shard {
 // The batches of pages handed to the noting threads and not yet noted by all of them.
 struct SearchIndexWriter::Pending {
   static constexpr size_t kBatchPages = 64;
-  static constexpr size_t kMostWaiting = 8;
+  static constexpr size_t kMostWaiting = 16;
   struct Batch {
     uint32_t first_page;
     std::vector<SharedGrams> pages;

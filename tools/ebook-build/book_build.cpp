@@ -191,7 +191,7 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
   limits.progress = work.progress;
   // Noting the pages' grams beside the writing keeps up with the pages that every core deflates.
   const unsigned cores = work.threads > 0 ? work.threads : static_cast<unsigned>(UsableCores());
-  SearchIndexWriter search_index(std::max(1u, cores / 3));
+  SearchIndexWriter search_index(std::max(1u, cores / 2));
   limits.search_index = &search_index;
   if (diagnostics.has_errors()) {
     StreamBookRecords(plan, limits, nullptr, diagnostics);  // the pages' own errors and warnings
