@@ -66,11 +66,9 @@ int RunMainBody(const ebook::TeProtocolFactory& factory, const std::vector<std::
   return ebook::FirstPageProbeExitCode();
 }
 
-// The program's name for the desktop: the window's class, whatever the book's file is called.
-constexpr char kProgramName[] = "ebook";
-
-// Qt's X11 layer takes the window's instance name from "-name", else from the program's file
-// name; other platforms leave the option on the command line.
+// The program's name for the desktop, whatever the book's file is called: the window's class
+// (Qt's application name) and its instance name. Qt's X11 layer takes the instance name from
+// "-name", else from the program's file name; other platforms leave the option on the command line.
 char g_name_option[] = "-name";
 char g_instance_name[] = "ebook";
 
@@ -145,8 +143,8 @@ int main(int argc, char** argv) {
   ebook::PrepareEngineProcess();
   std::vector<char*> qt_argv = WithInstanceName(argc, argv);
   int qt_argc = static_cast<int>(qt_argv.size()) - 1;
-  QApplication::setApplicationName(kProgramName);
-  QGuiApplication::setDesktopFileName(kProgramName);
+  QApplication::setApplicationName(QString::fromLatin1(g_instance_name));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(g_instance_name));
   QApplication app(qt_argc, qt_argv.data());
   QApplication::setWindowIcon(ebook::ProgramIcon());
   // Qt has read the launcher's variables; what the viewer starts gets the reader's.
