@@ -103,6 +103,8 @@ bool ChooseBookFile(std::vector<std::string>& args, std::string& book_name) {
     ebook::CheckArchiveEnds(ebook::ExeImage().bytes(), ebook::ExeImage().region_begin());
     return false;
   }
+  // A book cut inside its viewer, not a viewer without a book.
+  ebook::CheckProgramWhole(ebook::ExeImage().bytes());
   if (args.empty()) throw ebook::NoBookGivenError();
   book_name = std::filesystem::path(args.front()).filename().string();
   ebook::SetBookFileDescriptor(ebook::OpenGivenBook(args.front()));

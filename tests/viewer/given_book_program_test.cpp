@@ -193,18 +193,33 @@ TEST_F(GivenBookProgram, RefusesWhatIsNoWholeBookWithAClearTextAndNoWindow) {
   }
 }
 
-// The gap this closes for books started as programs: a lean book cut inside its pages says so at
-// its own start instead of opening with pages missing.
-TEST_F(GivenBookProgram, ALeanBookCutShortSaysSoWhenStartedItself) {
-  Bytes bytes;
+// A book started as a program and cut short says so at its own start instead of opening with
+// pages missing, or, cut where only the viewer's section headers are gone, instead of taking
+// itself for a viewer without a book.
+TEST_F(GivenBookProgram, ABookCutShortSaysSoWhenStartedItself) {
+  Bytes bytes, viewer;
   ASSERT_TRUE(ReadWholeFile(WriteBook(Kind::kLean, true).string(), bytes));
-  const fs::path cut = folder_ / "cut.book";
-  ASSERT_TRUE(WriteWholeFile(cut.string(), bytes.substr(0, bytes.size() - 40), 0755));
-  const Run run = Start(cut, {});
-  EXPECT_EQ(run.exit_code, 1) << run.errors.toStdString();
-  EXPECT_TRUE(run.errors.contains("ebook: cut.book is damaged or incomplete (it ends after "))
-      << run.errors.toStdString();
-  EXPECT_FALSE(fs::exists(picture_.toStdString())) << "a window came up";
+  ASSERT_TRUE(ReadWholeFile(EBOOK_VIEWER_PATH, viewer));
+  const struct {
+    const char* what;
+    size_t kept;
+    const char* where;
+  } cases[] = {
+      {"inside its pages", bytes.size() - 40, "inside its pages)"},
+      {"inside its viewer's section headers", viewer.size() - 10, "inside the viewer it carries"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path cut = folder_ / "cut.book";
+    ASSERT_TRUE(WriteWholeFile(cut.string(), bytes.substr(0, c.kept), 0755));
+    const Run run = Start(cut, {});
+    EXPECT_EQ(run.exit_code, 1) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("ebook: cut.book is damaged or incomplete (it ends after "))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(c.where)) << run.errors.toStdString();
+    EXPECT_FALSE(fs::exists(picture_.toStdString())) << "a window came up";
+    fs::remove(cut);
+  }
 }
 
 // What a book does with its own file: the folder made current and the "deltemp" clean-up are the

@@ -100,6 +100,12 @@ TEST_F(GivenBook, CarriesBookOnlyWithSomethingAfterTheProgram) {
   EXPECT_TRUE(CarriesBook(program_ + archive_));
   EXPECT_FALSE(CarriesBook(portable_program_));
   EXPECT_TRUE(CarriesBook(portable_program_ + archive_));
+  // A book cut before its pages carries none, but it is no whole program either: the start that
+  // finds no book of its own tells it apart from a viewer without one.
+  const std::string cut = program_.substr(0, program_.size() - 10);
+  EXPECT_FALSE(CarriesBook(cut));
+  EXPECT_NO_THROW(CheckProgramWhole(program_));
+  EXPECT_THROW(CheckProgramWhole(cut), DamagedBookError);
 }
 
 TEST_F(GivenBook, OpensABookFileAndNamesWhatIsMissingOrNotAFile) {

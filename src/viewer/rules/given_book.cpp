@@ -42,6 +42,18 @@ bool CarriesBook(std::string_view program) {
   return ElfImageEnd(program) < program.size();
 }
 
+void CheckProgramWhole(std::string_view file) {
+  // The section header table ends the images the builder makes books from; past the file's end,
+  // the file was cut inside the program part.
+  const uint64_t table_end = ElfSectionTableEnd(file);
+  if (table_end > file.size())
+    throw DamagedBookError(
+        "it ends after " + SizeText(file.size()) +
+            ", inside the viewer it carries, which alone takes " + SizeText(table_end),
+        "the file has " + std::to_string(file.size()) +
+            " bytes; its ELF section header table ends at byte " + std::to_string(table_end));
+}
+
 void CheckBookFile(std::string_view file, const std::string& shown_name) {
   if (file.empty()) throw NoBookIn(shown_name, "the file is empty");
   if (!IsElf(file)) {
@@ -51,15 +63,7 @@ void CheckBookFile(std::string_view file, const std::string& shown_name) {
     CheckArchiveEnds(file, 0);
     return;
   }
-  // The section header table ends the images the builder makes from; past the end, the file was
-  // cut inside the program part.
-  const uint64_t table_end = ElfSectionTableEnd(file);
-  if (table_end > file.size())
-    throw DamagedBookError(
-        "it ends after " + SizeText(file.size()) +
-            ", inside the viewer it carries, which alone takes " + SizeText(table_end),
-        "the file has " + std::to_string(file.size()) +
-            " bytes; its ELF section header table ends at byte " + std::to_string(table_end));
+  CheckProgramWhole(file);
   const size_t archive_start = ElfImageEnd(file);
   const bool portable = FindElfSection(file, kRuntimeSectionName).has_value();
   // A program with nothing, or something else than records, after its image is no book. A

@@ -20,6 +20,10 @@ class NotABookError : public EbookError {
 // Whether `program`, a program's whole file, carries a book: records after its ELF image.
 bool CarriesBook(std::string_view program);
 
+// Throws DamagedBookError when the ELF program `file` ends before its own image does: a book cut
+// inside the viewer it carries, which may still start when only the section headers are gone.
+void CheckProgramWhole(std::string_view file);
+
 // Checks that `file` is a whole book, lean or portable: a program whose archive begins with a
 // record and ends with one's end (a file that is not ELF, a bare archive, from its first byte).
 // Throws NotABookError naming `shown_name` for a file that carries no book, DamagedBookError for
