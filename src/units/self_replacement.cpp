@@ -88,7 +88,7 @@ std::vector<std::string> ReplacerCopiesInCurrentFolder() {
 
 StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
                                      const std::function<void()>& pump,
-                                     uint32_t delete_wait_limit_ms) {
+                                     uint32_t delete_wait_limit_ms, Replacement replacement) {
   const std::string own_path = OwnExecutablePath();
   const std::string folder = OwnExecutableFolder();
   const int entered = folder.empty() ? ENOENT : SetCurrentFolder(folder);
@@ -106,7 +106,8 @@ StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
   }
 
   const std::string own_name = std::filesystem::path(own_path).filename().string();
-  if (UpperAsciiLetters(own_name) != kReplacerName) return StartupOutcome::kContinue;
+  if (replacement == Replacement::kNever || UpperAsciiLetters(own_name) != kReplacerName)
+    return StartupOutcome::kContinue;
 
   if (first.empty()) {
     Complain(own_name + " was started without the copy to replace; nothing replaced");

@@ -16,6 +16,7 @@
 #include "settings/devo_settings.h"
 #include "units/exe_image.h"
 #include "viewer/bb1.h"
+#include "viewer/program_icon.h"
 #include "viewer/qt_text.h"
 #include "viewer/rules/error_box_text.h"
 #include "viewer/rules/navigation_rules.h"
@@ -238,6 +239,8 @@ void TBB1::set_toolbar(int width, int height) {
     // is stored: the transparent corner colour belongs to button pictures only.
     const QPixmap picture = picture_of("LOGO.KUVE", budget, screen);
     Image1->setPixmap(picture);
+    // The book's logo stands for it on the desktop too; without one the program's icon stays.
+    if (!picture.isNull()) setWindowIcon(LogoIcon(picture));
     // At most the screen: of a larger logo the strip shows the middle.
     Image1->resize(BoundLength(picture.width(), kDesignedLogoWidth, area.width),
                    BoundLength(picture.height(), kDesignedLogoHeight, area.height));
