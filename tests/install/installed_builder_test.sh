@@ -24,7 +24,7 @@ expected=$(printf '%s\n' bin/ebook bin/ebook-build libexec/ebook/ebook libexec/e
   "$debug" share/applications/ebook.desktop share/metainfo/ebook.metainfo.xml \
   share/mime/packages/ebook.xml share/icons/hicolor/scalable/apps/ebook.svg \
   $(for size in 16 22 24 32 48 64 128 256; do echo "share/icons/hicolor/${size}x$size/apps/ebook.png"; done) \
-  share/man/man1/ebook.1.gz share/man/man1/ebook-build.1.gz \
+  share/man/man1/ebook.1.gz share/man/man1/ebook-build.1.gz share/lintian/overrides/ebook-build \
   $(for package in ebook ebook-build ebook-dbgsym; do
       echo "share/doc/$package/changelog.gz"
       echo "share/doc/$package/copyright"

@@ -28,6 +28,7 @@ documents() { printf './usr/share/doc/%s/changelog.gz\n./usr/share/doc/%s/copyri
 files="./usr/bin/ebook-build
 ./usr/libexec/ebook/ebook-launcher
 $(documents ebook-build)
+./usr/share/lintian/overrides/ebook-build
 ./usr/share/man/man1/ebook-build.1.gz"
 icon_sizes="16 22 24 32 48 64 128 256"
 reader_files="$(printf '%s\n' ./usr/bin/ebook ./usr/libexec/ebook/ebook \
