@@ -21,7 +21,7 @@ packages=(
   dpkg-dev file groff-base man-db
   # the reader's package: its icons drawn from the SVG, and the checks of what it installs on a
   # desktop (lintian, the desktop entry, the AppStream description, the MIME database)
-  librsvg2-bin lintian desktop-file-utils appstream shared-mime-info xdg-utils
+  librsvg2-bin lintian desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin
   # portable books: the launcher links liblzma statically; their test makes a Debian root
   liblzma-dev debootstrap
   # the builder's import of EPUB (zip) and compiled HTML help; chmcmd makes the test's help file
