@@ -52,6 +52,21 @@ rm -rf "$out"
 mkdir -p "$out/upper" "$out/work" "$out/merged"
 desk=$out/merged
 mount -t overlay overlay -o "lowerdir=$root,upperdir=$out/upper,workdir=$out/work" "$desk"
+xvfb=
+stop_xvfb() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=
+  fi
+}
+# The overlay's changes (the installed Qt among them) go; the logs and screenshots stay.
+finish() {
+  stop_xvfb
+  umount -R "$desk" 2>/dev/null || true
+  rm -rf --one-file-system "$out/upper" "$out/work"
+}
+trap finish EXIT
 mount -t proc proc "$desk/proc"
 mount -t tmpfs -o mode=0755,nosuid devices "$desk/dev"
 for device in null zero full random urandom tty; do
@@ -132,15 +147,6 @@ done
 [ "$(type_of /usr/libexec/ebook/ebook)" != application/x-ebook-book ] ||
   fail "the bare viewer, which carries no book, is taken for a book"
 
-xvfb=
-stop_xvfb() {
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=
-  fi
-}
-trap stop_xvfb EXIT
 display_file=$desk/tmp/display
 in_root Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" \
   >"$out/xvfb.txt" 2>&1 &
@@ -190,6 +196,7 @@ $how $book: the viewer did not end within $open_timeout s"
     problems+="
 $how $book started '$command', not 'ebook $book'"
   fi
+  cp "$desk$shot" "$out/shot-$name.png" 2>/dev/null || true
   line=$(grep -m1 -E '^ebook: (first page|start-up)' "$log" || true)
   case "$line" in
     *"first page complete"*"http://ebook/"*) ;;
@@ -197,7 +204,6 @@ $how $book started '$command', not 'ebook $book'"
 $how $book showed no first page: ${line:-no probe line}"
       return ;;
   esac
-  cp "$desk$shot" "$out/shot-$name.png" 2>/dev/null || true
   if ! python3 "$here/../portable/check_picture.py" "$out/shot-$name.png" fdfcf7; then
     problems+="
 $how $book: the screenshot shows no page ($out/shot-$name.png)"
