@@ -13,6 +13,7 @@
 
 #include "ebook-build/atomic_file.h"
 #include "ebook-build/book_archive.h"
+#include "ebook-build/book_mark.h"
 #include "ebook-build/output_target.h"
 #include "ebook-build/record_stream.h"
 #include "ebook-build/viewer_program.h"
@@ -174,6 +175,8 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
         work.portable != nullptr)
       *work.portable = summary;
   }
+  // A viewer built before the note makes a book known only by its name; nothing else differs.
+  if (!diagnostics.has_errors()) MarkAsBook(book);
   const BookPlan plan = PlanBook(options.folder, diagnostics);
   if (const auto problem = FolderFileProblem(target, plan)) diagnostics.error(shown, *problem);
   RecordStreamLimits limits;
