@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <set>
 
 namespace ebook {
 
@@ -12,7 +13,11 @@ namespace {
 constexpr uint32_t kVersionDefinitions = 0x6ffffffd;  // SHT_GNU_verdef
 constexpr uint32_t kVersionNeeds = 0x6ffffffe;        // SHT_GNU_verneed
 constexpr uint32_t kDynamic = 6;                      // SHT_DYNAMIC
-constexpr uint64_t kNeeded = 1;                       // DT_NEEDED
+constexpr uint32_t kDynamicSymbols = 11;              // SHT_DYNSYM
+constexpr uint64_t kSymbolBytes = 24;
+// libstdc++ exports a few thousand symbols; the bound only stops a damaged file's huge table.
+constexpr uint64_t kMaxSymbols = uint64_t{1} << 20;
+constexpr uint64_t kNeeded = 1;  // DT_NEEDED
 constexpr size_t kSectionHeaderBytes = 64;
 // A C library defines a few dozen versions; the bound only stops a loop in a damaged file.
 constexpr uint32_t kMaxRecords = 4096;
@@ -154,6 +159,29 @@ std::vector<std::string> ElfNeededLibraries(std::string_view file) {
     needed.push_back(*name);
   }
   return needed;
+}
+
+std::vector<std::string> ElfDefinedSymbols(std::string_view file) {
+  const auto section = FindVersionSection(file, kDynamicSymbols);
+  if (!section) return {};
+  const uint64_t count = std::min<uint64_t>(section->records.size() / kSymbolBytes, kMaxSymbols);
+  std::set<std::string> names;
+  for (uint64_t i = 1; i < count; ++i) {  // the first symbol is the null one
+    const uint64_t at = i * kSymbolBytes;
+    const auto name = Read(section->records, at, 4);
+    const auto info = Read(section->records, at + 4, 1);
+    const auto other = Read(section->records, at + 5, 1);
+    const auto index = Read(section->records, at + 6, 2);
+    if (!name || !info || !other || !index) return {};
+    const uint64_t binding = *info >> 4;
+    const uint64_t visibility = *other & 3;
+    if (*index == 0 || (binding != 1 && binding != 2) || (visibility != 0 && visibility != 3))
+      continue;
+    const auto text = StringAt(section->strings, *name);
+    if (!text) return {};
+    if (!text->empty()) names.insert(*text);
+  }
+  return {names.begin(), names.end()};
 }
 
 }  // namespace ebook

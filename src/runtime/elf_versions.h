@@ -20,4 +20,8 @@ std::map<std::string, std::vector<std::string>> ElfVersionNeeds(std::string_view
 // The sonames the file names as needed (DT_NEEDED), in file order.
 std::vector<std::string> ElfNeededLibraries(std::string_view file);
 
+// The names of the symbols the file defines for others (its dynamic symbols that are defined,
+// global or weak, of default or protected visibility), sorted, each once.
+std::vector<std::string> ElfDefinedSymbols(std::string_view file);
+
 }  // namespace ebook

@@ -50,6 +50,19 @@ bool AddWithNeeds(const std::string& soname, const std::string& runtime_librarie
   return true;
 }
 
+// Whether the file at `desktop` defines every symbol the file at `carried` defines, and more:
+// a later release of a library whose file name keeps one number across releases (the X and
+// xcb libraries: libxcb-present.so.0.0.0 in every libxcb).
+bool DefinesMore(const std::string& desktop, const std::string& carried) {
+  const auto desktop_file = FileMapping::Map(desktop);
+  const auto carried_file = FileMapping::Map(carried);
+  if (!desktop_file || !carried_file) return false;
+  const std::vector<std::string> theirs = ElfDefinedSymbols(desktop_file->bytes());
+  const std::vector<std::string> ours = ElfDefinedSymbols(carried_file->bytes());
+  return !ours.empty() && theirs.size() > ours.size() &&
+         std::includes(theirs.begin(), theirs.end(), ours.begin(), ours.end());
+}
+
 }  // namespace
 
 std::vector<LibraryVersion> ParseLibraryVersions(const std::string& text) {
@@ -107,7 +120,10 @@ std::vector<std::string> NewerDesktopLibraries(const std::vector<LibraryVersion>
     const std::optional<std::string> path = FindLibrary(library.soname, root, machine);
     if (!path) continue;
     const std::string desktop = VersionOfFileName(FileName(RealPath(*path)));
-    if (desktop.empty() || CompareVersions(desktop, library.version) <= 0) continue;
+    if (desktop.empty()) continue;
+    const int order = CompareVersions(desktop, library.version);
+    if (order < 0) continue;
+    if (order == 0 && !DefinesMore(*path, runtime_libraries + "/" + library.soname)) continue;
     std::vector<std::string> mine;
     std::set<std::string> seen_here = seen;
     if (!AddWithNeeds(library.soname, runtime_libraries, root, machine, 0, mine, seen_here))

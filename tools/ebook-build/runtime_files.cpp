@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <system_error>
 
 #include "ebook-build/desktop_libraries.h"
@@ -262,25 +263,28 @@ std::vector<fs::path> EngineResources(const fs::path& folder) {
 // The C library, the compiler's run-time libraries and the font libraries the runtime's harfbuzz
 // needs at this machine's versions: carried, with what they need that is not the display's, for
 // readers' machines with an older C library only.
-constexpr const char* kOwnCLibrary[] = {"libc.so.*",          "libm.so.*",        "libdl.so.*",
-                                        "librt.so.*",         "libpthread.so.*",  "libresolv.so.*",
-                                        "libutil.so.*",       "libgcc_s.so.*",    "libstdc++.so.*",
-                                        "libfontconfig.so.*", "libfreetype.so.*", "libz.so.*"};
+constexpr const char* kOwnCLibrary[] = {
+    "libc.so.*",        "libm.so.*",     "libdl.so.*",    "librt.so.*",     "libpthread.so.*",
+    "libresolv.so.*",   "libutil.so.*",  "libgcc_s.so.*", "libstdc++.so.*", "libfontconfig.so.*",
+    "libfreetype.so.*", "libexpat.so.*", "libz.so.*"};
 
 constexpr const char* kCLibraryParts[] = {
     "libm.so.6",   "libmvec.so.1",      "libpthread.so.0", "libdl.so.2",
     "librt.so.1",  "libresolv.so.2",    "libutil.so.1",    "libanl.so.1",
     "libnsl.so.1", "libnss_files.so.2", "libnss_dns.so.2", "libBrokenLocale.so.1"};
 
-bool Matches(const char* const (&patterns)[12], const std::string& soname) {
-  return std::any_of(std::begin(patterns), std::end(patterns),
+bool Matches(std::span<const char* const> patterns, const std::string& soname) {
+  return std::any_of(patterns.begin(), patterns.end(),
                      [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
 }
 
 // Libraries the runtime carries that desktops' graphics drivers load too: where the desktop has
-// a newer one, the launcher takes the desktop's (newer_desktop_libraries.h).
-constexpr const char* kDriverLibraries[] = {"libzstd.so.*", "libxml2.so.*", "libffi.so.*",
-                                            "libglib-2.0.so.*", "liblzma.so.*"};
+// a newer one, the launcher takes the desktop's (newer_desktop_libraries.h). Mesa's X parts load
+// the X extension and xcb protocol libraries; those take the desktop's whenever it has a later
+// release, as they are built for its libX11 and libxcb.
+constexpr const char* kDriverLibraries[] = {"libzstd.so.*",     "libxml2.so.*", "libffi.so.*",
+                                            "libglib-2.0.so.*", "liblzma.so.*", "libX*.so.*",
+                                            "libxcb-*.so.*"};
 
 // A program with room for the runtime's own loader's path (program_interpreter.h).
 std::string WithInterpreterSpace(const fs::path& program) {
@@ -464,9 +468,7 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   std::vector<LibraryVersion> driver_libraries;
   for (const std::string& soname : CarriedLibraries(needed, needs)) {
     runtime.Copy("lib/" + soname, libraries.files().at(soname), false);
-    const bool shared =
-        std::any_of(std::begin(kDriverLibraries), std::end(kDriverLibraries),
-                    [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
+    const bool shared = Matches(kDriverLibraries, soname);
     const std::string version =
         VersionOfFileName(fs::path(RealFile(libraries.files().at(soname))).filename().string());
     if (shared && !version.empty()) driver_libraries.push_back({soname, version});
