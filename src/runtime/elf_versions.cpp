@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace ebook {
 
@@ -179,7 +181,13 @@ std::vector<std::string> ElfDefinedSymbols(std::string_view file) {
       continue;
     const auto text = StringAt(section->strings, *name);
     if (!text) return {};
-    if (!text->empty()) names.insert(*text);
+    // The linker's own markers of the file's layout, which some linkers leave out, name no
+    // interface.
+    static constexpr std::string_view kLinkerMarkers[] = {"__bss_start", "_edata", "_end", "_init",
+                                                          "_fini"};
+    if (!text->empty() && std::find(std::begin(kLinkerMarkers), std::end(kLinkerMarkers), *text) ==
+                              std::end(kLinkerMarkers))
+      names.insert(*text);
   }
   return {names.begin(), names.end()};
 }

@@ -21,7 +21,8 @@ std::map<std::string, std::vector<std::string>> ElfVersionNeeds(std::string_view
 std::vector<std::string> ElfNeededLibraries(std::string_view file);
 
 // The names of the symbols the file defines for others (its dynamic symbols that are defined,
-// global or weak, of default or protected visibility), sorted, each once.
+// global or weak, of default or protected visibility), sorted, each once, without the linker's
+// markers (_end, _edata, ...).
 std::vector<std::string> ElfDefinedSymbols(std::string_view file);
 
 }  // namespace ebook

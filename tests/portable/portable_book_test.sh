@@ -148,12 +148,13 @@ reader-root)
   EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=0 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 reader-root-newer-libraries)
-  # A root whose Mesa loads newer zstd, libffi and liblzma than the runtime carries: the viewer
-  # and the engine's helpers load the root's copies, and the page shows, styled.
+  # A root whose Mesa loads newer zstd, libffi, liblzma and xcb-present (a later release under the
+  # same file name, known by its symbols) than the runtime carries: the viewer and the engine's
+  # helpers load the root's copies, and the page shows, styled.
   book=$2 root=$3 work=$4
   rm -rf "$work"
   EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=0 \
-    EXPECT_DESKTOP_COPIES="libzstd.so.1 libffi.so.8 liblzma.so.5" \
+    EXPECT_DESKTOP_COPIES="libzstd.so.1 libffi.so.8 liblzma.so.5 libxcb-present.so.0" \
     "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 reader-root-older-c-library)
@@ -174,13 +175,13 @@ reader-root-without-gl)
     EXPECT_COLOUR=fdfcf7 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 1
   ;;
 reader-root-without-library)
-  # Without libXcomposite (its package not installed), the book names the library and the
+  # Without libX11-xcb (its package not installed), the book names the library and the
   # packages to install, in its box and on stderr, and unpacks nothing; twice, as the second
   # start finds nothing unpacked either.
   book=$2 root=$3 work=$4
   rm -rf "$work"
-  HIDE_LIBRARY=libXcomposite.so.1 \
-    EXPECT_REFUSAL='This book needs the X11 library libXcomposite, which this system does not have: install the package libxcomposite1 \(Debian, Ubuntu\) or libXcomposite \(Fedora\)\.' \
+  HIDE_LIBRARY=libX11-xcb.so.1 \
+    EXPECT_REFUSAL='This book needs the X11 library libX11-xcb, which this system does not have: install the package libx11-xcb1 \(Debian, Ubuntu\) or libX11-xcb \(Fedora\)\.' \
     "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 reader-root-noexec-cache)

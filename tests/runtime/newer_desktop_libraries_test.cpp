@@ -144,7 +144,8 @@ std::string SmallLibrary(const std::vector<std::string>& defined,
 }
 
 TEST(ElfDefinedSymbols, AreTheDefinedOnesSortedAndACutFileHasNone) {
-  const std::string library = SmallLibrary({"xcb_b", "xcb_a"}, {"xcb_connect"});
+  const std::string library =
+      SmallLibrary({"xcb_b", "_end", "xcb_a", "__bss_start"}, {"xcb_connect"});
   EXPECT_EQ(ElfDefinedSymbols(library), (std::vector<std::string>{"xcb_a", "xcb_b"}));
   for (const size_t size : {size_t{0}, size_t{64}, library.size() / 2})
     EXPECT_TRUE(ElfDefinedSymbols(std::string_view(library).substr(0, size)).empty()) << size;
