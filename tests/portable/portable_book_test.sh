@@ -150,11 +150,13 @@ reader-root)
 reader-root-newer-libraries)
   # A root whose Mesa loads newer zstd, libffi, liblzma and xcb-present (a later release under the
   # same file name, known by its symbols) than the runtime carries: the viewer and the engine's
-  # helpers load the root's copies, and the page shows, styled.
+  # helpers load the root's copies (xcb-present only the viewer, whose GL speaks to the X server),
+  # and the page shows, styled.
   book=$2 root=$3 work=$4
   rm -rf "$work"
   EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=0 \
-    EXPECT_DESKTOP_COPIES="libzstd.so.1 libffi.so.8 liblzma.so.5 libxcb-present.so.0" \
+    EXPECT_DESKTOP_COPIES="libzstd.so.1 libffi.so.8 liblzma.so.5" \
+    EXPECT_VIEWER_DESKTOP_COPIES=libxcb-present.so.0 \
     "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 reader-root-older-c-library)

@@ -195,11 +195,14 @@ class LibraryMap {
 class RuntimeList {
  public:
   void Copy(std::string name, const fs::path& source, bool executable) {
-    files_.push_back({std::move(name), RealFile(source), "", executable});
+    files_.push_back({std::move(name), RealFile(source), "", executable, ""});
   }
-  void Make(std::string name, std::string content, bool executable = false) {
-    files_.push_back({std::move(name), "", std::move(content), executable});
+  void Make(std::string name, std::string content, bool executable = false,
+            std::string origin = {}) {
+    files_.push_back({std::move(name), "", std::move(content), executable, std::move(origin)});
   }
+  // The file whose licence the last file added takes.
+  void SetOrigin(std::string origin) { files_.back().origin = std::move(origin); }
   const std::vector<RuntimeFile>& files() const { return files_; }
   std::vector<RuntimeFile> Finish() && {
     std::sort(files_.begin(), files_.end(),
@@ -372,14 +375,14 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   const QtFolders qt = AskViewerForQtFolders(viewer);
 
   RuntimeList runtime;
-  runtime.Make("ebook", WithInterpreterSpace(viewer), true);
+  runtime.Make("ebook", WithInterpreterSpace(viewer), true, RealFile(viewer));
   runtime.Make("qt.conf", kRuntimeQtConf);
   runtime.Make("libexec/qt.conf", kRuntimeLibexecQtConf);
   runtime.Copy(std::string("libexec/") + kHelperProcess, launcher, true);
   const fs::path helper =
       RequiredFile(fs::path(qt.libexec) / kHelperProcess, "the web engine's helper process");
   runtime.Make(std::string("libexec/") + kHelperProcess + ".bin", WithInterpreterSpace(helper),
-               true);
+               true, RealFile(helper));
   for (const fs::path& resource : EngineResources(fs::path(qt.data) / "resources")) {
     runtime.Copy("resources/" + resource.filename().string(), resource, false);
   }
@@ -398,8 +401,13 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
       if (entry.is_regular_file()) lists.push_back(entry.path());
     }
     std::sort(lists.begin(), lists.end());
-    for (const fs::path& list : lists)
+    // The database is made on this system from the freedesktop.org list, whose licence it takes.
+    const fs::path made_from =
+        fs::path(qt.mime_cache).parent_path() / "packages/freedesktop.org.xml";
+    for (const fs::path& list : lists) {
       runtime.Copy("share/mime/" + list.filename().string(), RealFile(list), false);
+      if (IsFile(made_from)) runtime.SetOrigin(RealFile(made_from));
+    }
   }
 
   std::vector<LddRequest> programs = {{viewer, false}, {helper.string(), false}, {launcher, true}};
