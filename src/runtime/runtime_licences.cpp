@@ -1,6 +1,10 @@
 #include "runtime/runtime_licences.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "os/os_files.h"
 
 namespace ebook {
 
@@ -119,6 +123,40 @@ std::string ProjectCopyrightFile() {
     start = end + 1;
   }
   return text;
+}
+
+std::string LicencesReport(const std::string& program_folder) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(program_folder) / kLicencesFolder;
+  std::vector<std::string> packages;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (fs::is_regular_file(entry->path() / kLicenceFileName, error))
+      packages.push_back(entry->path().filename().string());
+  }
+  std::sort(packages.begin(), packages.end());
+  if (packages.empty()) {
+    return std::string(kProjectPackage) +
+           ": MIT\n"
+           "The libraries this viewer runs on (Qt, Qt WebEngine and the rest) are this system's "
+           "own, under their own licences (/usr/share/doc/<package>/copyright).\n\n" +
+           std::string(ProjectLicenceText());
+  }
+  std::vector<std::string> texts;
+  std::string report;
+  for (const std::string& package : packages) {
+    std::string text;
+    if (!ReadWholeFile((folder / package / kLicenceFileName).string(), text))
+      text = "(this copyright file cannot be read)\n";
+    report += package + ": " + LicenceNames(text) + "\n";
+    texts.push_back(std::move(text));
+  }
+  for (size_t i = 0; i < packages.size(); ++i) {
+    report += "\n==== " + packages[i] + " ====\n" + texts[i];
+    if (!texts[i].empty() && texts[i].back() != '\n') report += '\n';
+  }
+  return report;
 }
 
 }  // namespace ebook

@@ -34,4 +34,10 @@ std::string_view ProjectLicenceText();
 // The project's licence as a machine-readable copyright file, as the runtime carries it.
 std::string ProjectCopyrightFile();
 
+// What the About box's "Licences" shows for the viewer in `program_folder`: in an unpacked
+// runtime (its share/licenses beside the viewer), a line per package with its licence names, then
+// each copyright file in full; elsewhere the project's licence and a line saying that the
+// libraries are the system's own. A copyright file that cannot be read is named as such.
+std::string LicencesReport(const std::string& program_folder);
+
 }  // namespace ebook

@@ -40,7 +40,19 @@ case $1 in
 build)
   builder=$2 folder=$3 book=$4 pieces=$5
   # Packing the runtime takes minutes of one core; the pieces are kept for the next run.
-  XDG_CACHE_HOME=$pieces "$builder" build "$folder" -o "$book" --portable
+  XDG_CACHE_HOME=$pieces "$builder" build "$folder" -o "$book" --portable 2>"$book.build.txt" ||
+    fail "the portable build failed: $(cat "$book.build.txt")"
+  # Every file of the runtime comes from a package of this system, whose licence text it carries.
+  ! grep -E 'no package of this system owns|has no copyright file' "$book.build.txt" ||
+    fail "the portable build could not find the licence of a runtime file"
+  "$builder" licences "$book" >"$book.licences.txt" || fail "ebook-build licences failed"
+  tab=$'\t'
+  for line in "^ebook${tab}MIT\$" "^libqt6core6${tab}.*LGPL-3" \
+    "^libqt6webenginecore6${tab}.*LGPL-3.*BSD-3-clause" "^libicu[0-9]+${tab}.*MIT" \
+    "^libnss3${tab}.*MPL-2\\.0"; do
+    grep -Eq "$line" "$book.licences.txt" ||
+      fail "ebook-build licences has no line matching $line: $(cat "$book.licences.txt")"
+  done
   size=$(stat -c %s "$book")
   echo "portable book: $size bytes"
   [ "$size" -le 100000000 ] || fail "the portable book has $size bytes, more than 100 MB"

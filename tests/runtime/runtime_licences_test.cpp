@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "os/os_files.h"
+#include "runtime_test_pack.h"
 
 namespace ebook {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr char kFormat[] =
     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n";
@@ -77,6 +83,34 @@ TEST(ProjectLicence, IsTheMitLicenceInTheMachineReadableForm) {
   EXPECT_NE(file.find("\nLicense: MIT\n MIT License\n .\n Copyright (c)"), std::string::npos)
       << file;
   EXPECT_EQ(file.find("\n\n", file.find("License: MIT")), std::string::npos) << file;
+}
+
+TEST(LicencesReport, ListsTheRuntimesPackagesThenTheirTexts) {
+  testing_support::ScratchFolder runtime;
+  const std::string licences = runtime.path() + "/share/licenses";
+  fs::create_directories(licences + "/libnss3");
+  fs::create_directories(licences + "/ebook");
+  fs::create_directories(licences + "/empty-folder");
+  ASSERT_TRUE(WriteWholeFile(licences + "/libnss3/copyright",
+                             std::string(kFormat) + "\nFiles: *\nLicense: MPL-2.0"));
+  ASSERT_TRUE(WriteWholeFile(licences + "/ebook/copyright", ProjectCopyrightFile()));
+  EXPECT_EQ(LicencesReport(runtime.path()), "ebook: MIT\nlibnss3: MPL-2.0\n\n==== ebook ====\n" +
+                                                ProjectCopyrightFile() + "\n==== libnss3 ====\n" +
+                                                kFormat + "\nFiles: *\nLicense: MPL-2.0\n");
+}
+
+TEST(LicencesReport, WithoutARuntimeIsTheProjectsLicenceAndTheSystemsLibraries) {
+  testing_support::ScratchFolder installed;
+  fs::create_directories(installed.path() + "/share/licenses");  // and none in it
+  for (const std::string& folder : {installed.path(), installed.path() + "/absent"}) {
+    const std::string report = LicencesReport(folder);
+    EXPECT_EQ(report.rfind("ebook: MIT\nThe libraries this viewer runs on (Qt, Qt WebEngine and "
+                           "the rest) are this system's own",
+                           0),
+              0u)
+        << report;
+    EXPECT_NE(report.find(std::string(ProjectLicenceText())), std::string::npos);
+  }
 }
 
 }  // namespace
