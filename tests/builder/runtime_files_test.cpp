@@ -305,7 +305,7 @@ TEST(RuntimeFiles, FromTheBuiltViewerCarryQtAndLeaveTheDesktopOut) {
   ASSERT_NE(loader, files.end());
   EXPECT_TRUE(loader->executable);
   for (const char* name : {"glibc/libc.so.6", "glibc/libstdc++.so.6", "glibc/libfreetype.so.6",
-                           "glibc/libpthread.so.0"})
+                           "glibc/libexpat.so.1", "glibc/libpthread.so.0"})
     EXPECT_TRUE(held.count(name)) << name;
   const std::string versions = "\n" + find("glibc-versions.txt").content;
   EXPECT_NE(versions.find("\nlibc.so.6 GLIBC_2."), std::string::npos) << versions;
