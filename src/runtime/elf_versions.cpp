@@ -163,11 +163,15 @@ std::vector<std::string> ElfNeededLibraries(std::string_view file) {
   return needed;
 }
 
-std::vector<std::string> ElfDefinedSymbols(std::string_view file) {
+std::vector<std::string_view> ElfDefinedSymbols(std::string_view file) {
   const auto section = FindVersionSection(file, kDynamicSymbols);
   if (!section) return {};
   const uint64_t count = std::min<uint64_t>(section->records.size() / kSymbolBytes, kMaxSymbols);
-  std::set<std::string> names;
+  // The linker's own markers of the file's layout, which some linkers leave out, name no
+  // interface.
+  static constexpr std::string_view kLinkerMarkers[] = {"__bss_start", "_edata", "_end", "_init",
+                                                        "_fini"};
+  std::vector<std::string_view> names;
   for (uint64_t i = 1; i < count; ++i) {  // the first symbol is the null one
     const uint64_t at = i * kSymbolBytes;
     const auto name = Read(section->records, at, 4);
@@ -179,17 +183,17 @@ std::vector<std::string> ElfDefinedSymbols(std::string_view file) {
     const uint64_t visibility = *other & 3;
     if (*index == 0 || (binding != 1 && binding != 2) || (visibility != 0 && visibility != 3))
       continue;
-    const auto text = StringAt(section->strings, *name);
-    if (!text) return {};
-    // The linker's own markers of the file's layout, which some linkers leave out, name no
-    // interface.
-    static constexpr std::string_view kLinkerMarkers[] = {"__bss_start", "_edata", "_end", "_init",
-                                                          "_fini"};
-    if (!text->empty() && std::find(std::begin(kLinkerMarkers), std::end(kLinkerMarkers), *text) ==
-                              std::end(kLinkerMarkers))
-      names.insert(*text);
+    if (*name >= section->strings.size()) return {};
+    const size_t end = section->strings.find('\0', *name);
+    if (end == std::string_view::npos) return {};
+    const std::string_view text = section->strings.substr(*name, end - *name);
+    if (!text.empty() && std::find(std::begin(kLinkerMarkers), std::end(kLinkerMarkers), text) ==
+                             std::end(kLinkerMarkers))
+      names.push_back(text);
   }
-  return {names.begin(), names.end()};
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 }  // namespace ebook

@@ -22,7 +22,7 @@ std::vector<std::string> ElfNeededLibraries(std::string_view file);
 
 // The names of the symbols the file defines for others (its dynamic symbols that are defined,
 // global or weak, of default or protected visibility), sorted, each once, without the linker's
-// markers (_end, _edata, ...).
-std::vector<std::string> ElfDefinedSymbols(std::string_view file);
+// markers (_end, _edata, ...); views into `file`.
+std::vector<std::string_view> ElfDefinedSymbols(std::string_view file);
 
 }  // namespace ebook

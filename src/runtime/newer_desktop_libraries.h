@@ -13,12 +13,17 @@
 namespace ebook {
 
 // The runtime's list: "<soname> <version>" a line, the version from its file's name
-// ("libzstd.so.1 1.5.4" for libzstd.so.1.5.4).
+// ("libzstd.so.1 1.5.4" for libzstd.so.1.5.4), then " symbols" for a library whose file name
+// keeps one number across releases (the X and xcb libraries: "libxcb-present.so.0 0.0.0 symbols").
 inline constexpr char kDriverLibrariesFile[] = "driver-libraries.txt";
+inline constexpr char kBySymbols[] = "symbols";
 
 struct LibraryVersion {
   std::string soname;
   std::string version;
+  // Under the same number, a desktop copy defining more symbols (all of the runtime copy's among
+  // them) is a later release.
+  bool by_symbols = false;
 };
 
 std::vector<LibraryVersion> ParseLibraryVersions(const std::string& text);
@@ -32,8 +37,9 @@ int CompareVersions(const std::string& a, const std::string& b);
 
 // The desktop's files to load first, in an order that lets each find what it needs: for each
 // library of `carried` that the desktop (below `root`, "" on the reader's machine) has in a newer
-// version (a greater number in its file's name, or the same number and more symbols defined
-// than the runtime's copy, all of the copy's among them), its file, and the desktop's files of the
+// version (a greater number in its file's name, or, for a library listed `by_symbols`, the same
+// number and more symbols defined than the runtime's copy, all of the copy's among them), its
+// file, and the desktop's files of the
 // libraries it needs that the runtime's folder `runtime_libraries` also holds. A library whose
 // needs the desktop lacks is left to the runtime.
 std::vector<std::string> NewerDesktopLibraries(const std::vector<LibraryVersion>& carried,

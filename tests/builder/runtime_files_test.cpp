@@ -318,6 +318,9 @@ TEST(RuntimeFiles, FromTheBuiltViewerCarryQtAndLeaveTheDesktopOut) {
     EXPECT_TRUE(held.count("lib/" + library.soname)) << library.soname;
     EXPECT_FALSE(library.version.empty()) << library.soname;
     shared.insert(library.soname);
+    // The X libraries' file names keep one number across releases.
+    const bool x = library.soname.rfind("libX", 0) == 0 || library.soname.rfind("libxcb-", 0) == 0;
+    EXPECT_EQ(library.by_symbols, x) << library.soname;
   }
   for (const char* soname : {"libzstd.so.1", "libffi.so.8", "libXext.so.6", "libXfixes.so.3",
                              "libxcb-randr.so.0", "libxcb-shm.so.0", "libxcb-sync.so.1"})

@@ -40,10 +40,15 @@ TEST(LibraryVersions, AreComparedNumberByNumber) {
   EXPECT_EQ(VersionOfFileName("libc.so.6"), "6");
   EXPECT_EQ(VersionOfFileName("libfoo.so"), "");
   EXPECT_EQ(VersionOfFileName("libfoo.so.1.x"), "");
-  const auto read = ParseLibraryVersions("libzstd.so.1 1.5.4\nbad\n../x 1\nlibffi.so.8 8.1.2");
-  ASSERT_EQ(read.size(), 2u);
+  const auto read = ParseLibraryVersions(
+      "libzstd.so.1 1.5.4\nbad\n../x 1\nlibffi.so.8 8.1.2\nlibXext.so.6 6.4.0 symbols\n"
+      "libXi.so.6 6.1.0 other\nlibXau.so.6 6.0.0 symbols x");
+  ASSERT_EQ(read.size(), 3u);
   EXPECT_EQ(read[1].soname, "libffi.so.8");
-  EXPECT_EQ(LibraryVersionsText(read), "libzstd.so.1 1.5.4\nlibffi.so.8 8.1.2\n");
+  EXPECT_FALSE(read[1].by_symbols);
+  EXPECT_TRUE(read[2].by_symbols);
+  EXPECT_EQ(LibraryVersionsText(read),
+            "libzstd.so.1 1.5.4\nlibffi.so.8 8.1.2\nlibXext.so.6 6.4.0 symbols\n");
 }
 
 // A desktop below a scratch folder with copies of this machine's libxml2 and liblzma under
@@ -146,12 +151,12 @@ std::string SmallLibrary(const std::vector<std::string>& defined,
 TEST(ElfDefinedSymbols, AreTheDefinedOnesSortedAndACutFileHasNone) {
   const std::string library =
       SmallLibrary({"xcb_b", "_end", "xcb_a", "__bss_start"}, {"xcb_connect"});
-  EXPECT_EQ(ElfDefinedSymbols(library), (std::vector<std::string>{"xcb_a", "xcb_b"}));
+  EXPECT_EQ(ElfDefinedSymbols(library), (std::vector<std::string_view>{"xcb_a", "xcb_b"}));
   for (const size_t size : {size_t{0}, size_t{64}, library.size() / 2})
     EXPECT_TRUE(ElfDefinedSymbols(std::string_view(library).substr(0, size)).empty()) << size;
   std::string real;
   if (ReadWholeFile(std::string(kMachineFolder) + "/libxml2.so.2", real)) {
-    const std::vector<std::string> names = ElfDefinedSymbols(real);
+    const std::vector<std::string_view> names = ElfDefinedSymbols(real);
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "xmlReadMemory"));
     EXPECT_FALSE(std::binary_search(names.begin(), names.end(), "malloc"));  // libc's
   }
@@ -163,32 +168,44 @@ TEST(NewerDesktopLibraries, ALaterReleaseUnderTheSameNumberIsKnownByItsSymbols) 
   const struct {
     const char* what;
     const char* ours;  // the version the runtime's list gives its copy
+    bool by_symbols;   // and whether it lists the library as known by its symbols
     const char* desktop_file;
     std::vector<std::string> desktop;
     bool taken;
   } cases[] = {
       {"more symbols, all of ours among them",
        "0.0.0",
+       true,
        "libxcb-present.so.0.0.0",
        {"xcb_present_id", "xcb_present_pixmap", "xcb_present_pixmap_synced"},
        true},
       {"the same symbols",
        "0.0.0",
+       true,
        "libxcb-present.so.0.0.0",
        {"xcb_present_id", "xcb_present_pixmap"},
        false},
       {"more symbols but one of ours missing",
        "0.0.0",
+       true,
        "libxcb-present.so.0.0.0",
        {"xcb_present_id", "xcb_present_other", "xcb_present_pixmap_synced"},
        false},
       {"more symbols under an older number",
        "0.0.1",
+       true,
+       "libxcb-present.so.0.0.0",
+       {"xcb_present_id", "xcb_present_pixmap", "xcb_present_pixmap_synced"},
+       false},
+      {"more symbols, but the list does not ask for symbols",
+       "0.0.0",
+       false,
        "libxcb-present.so.0.0.0",
        {"xcb_present_id", "xcb_present_pixmap", "xcb_present_pixmap_synced"},
        false},
       {"a greater number, whatever the symbols",
        "0.0.0",
+       false,
        "libxcb-present.so.0.1.0",
        {"xcb_present_id"},
        true},
@@ -208,7 +225,7 @@ TEST(NewerDesktopLibraries, ALaterReleaseUnderTheSameNumberIsKnownByItsSymbols) 
     ASSERT_TRUE(WriteWholeFile(runtime.path() + "/libxcb-present.so.0",
                                SmallLibrary({"xcb_present_id", "xcb_present_pixmap"})));
     const std::vector<std::string> chosen = NewerDesktopLibraries(
-        {{"libxcb-present.so.0", c.ours}}, runtime.path(), root.path(), machine);
+        {{"libxcb-present.so.0", c.ours, c.by_symbols}}, runtime.path(), root.path(), machine);
     EXPECT_EQ(chosen.size(), c.taken ? 1u : 0u) << c.what;
     if (c.taken && !chosen.empty()) {
       EXPECT_EQ(chosen[0], std::string(kMachineFolder) + "/libxcb-present.so.0") << c.what;

@@ -288,6 +288,9 @@ bool Matches(std::span<const char* const> patterns, const std::string& soname) {
 constexpr const char* kDriverLibraries[] = {"libzstd.so.*",     "libxml2.so.*", "libffi.so.*",
                                             "libglib-2.0.so.*", "liblzma.so.*", "libX*.so.*",
                                             "libxcb-*.so.*"};
+// Of those, the ones whose file names keep one number across releases: a later release is known
+// by its symbols.
+constexpr const char* kLibrariesKnownBySymbols[] = {"libX*.so.*", "libxcb-*.so.*"};
 
 // A program with room for the runtime's own loader's path (program_interpreter.h).
 std::string WithInterpreterSpace(const fs::path& program) {
@@ -479,7 +482,8 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
     const bool shared = Matches(kDriverLibraries, soname);
     const std::string version =
         VersionOfFileName(fs::path(RealFile(libraries.files().at(soname))).filename().string());
-    if (shared && !version.empty()) driver_libraries.push_back({soname, version});
+    if (shared && !version.empty())
+      driver_libraries.push_back({soname, version, Matches(kLibrariesKnownBySymbols, soname)});
   }
   runtime.Make(kDriverLibrariesFile, LibraryVersionsText(driver_libraries));
 
