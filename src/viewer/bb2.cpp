@@ -75,7 +75,7 @@ TBB2::TBB2(QWidget* parent) : QDialog(parent) {
   // On the caption's row, after its words, before the button.
   LicencesLink = new QLabel(QStringLiteral("<a href=\"licences\">Licences</a>"), this);
   LicencesLink->setObjectName(QStringLiteral("LicencesLink"));
-  LicencesLink->setGeometry(232, 250, 58, 17);
+  LicencesLink->setGeometry(237, 250, 54, 17);
   LicencesLink->setTextFormat(Qt::RichText);
   LicencesLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   connect(LicencesLink, &QLabel::linkActivated, this, [this] { ShowLicences(this); });
