@@ -29,6 +29,7 @@
 #include "viewer/rules/first_page.h"
 #include "viewer/rules/reading_state.h"
 #include "viewer/rules/toc_follow.h"
+#include "viewer/rules/toolbar_buttons.h"
 #include "viewer/rules/toolbar_layout.h"
 #include "viewer/tree_view_ex.h"
 
@@ -103,9 +104,10 @@ class TBB1 : public QWidget {
   // Where the toolbar strip lies.
   bool ToolbarAtBottom() const { return toolbar_at_bottom_; }
 
-  // Controls, by their form names. SpeedButton[n] is SpeedButton<n> (1 to 12; [0] is unused).
+  // Controls, by their form names. SpeedButton[n] is SpeedButton<n> (1 to 12, named by
+  // ToolbarButton; [0] is unused).
   QFrame* Panel1 = nullptr;
-  std::array<QToolButton*, 13> SpeedButton{};
+  std::array<QToolButton*, kSpeedButtonSlots> SpeedButton{};
   QLabel* Image1 = nullptr;
   // Toolbar: at the strip's end when the window is too narrow for the shown buttons; its menu
   // holds the ones that did not fit.
