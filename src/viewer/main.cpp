@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   // over: from here on that file is the book.
   bool portable = false;
   try {
-    if (const auto book = ebook::TakeBookFromLauncher(ebook::OwnExecutableFolder())) {
+    if (const auto book = ebook::TakeBookFromLauncher(ebook::ProgramFolder())) {
       ebook::SetBookFileDescriptor(*book);
       portable = true;
     }
