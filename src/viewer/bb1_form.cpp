@@ -171,17 +171,6 @@ void TBB1::BuildSidePane() {
   Panel2->hide();
 }
 
-void TBB1::ShowSplitter(bool shown) {
-  splitter_shown_ = shown;
-  Splitter1->setHandleWidth(shown ? 5 : 0);
-}
-
-void TBB1::MoveToolbarToBottom() {
-  layout_->removeWidget(Panel1);
-  layout_->addWidget(Panel1);
-  toolbar_at_bottom_ = true;
-}
-
 void TBB1::ShowAsDesigned() {
   if (initial_state_ & Qt::WindowMinimized) {
     showMinimized();
