@@ -33,7 +33,7 @@ bool& TerminatedFlag() {
 namespace {
 // The book file's name: the program's own, or the file a launcher or the command line gave it.
 QString ProgramFileTitle() {
-  const std::string book = OwnExecutablePath();
+  const std::string book = BookFilePath();
   const QString path = book.empty() ? QCoreApplication::applicationFilePath()
                                     : QString::fromLocal8Bit(book.data(), qsizetype(book.size()));
   return QFileInfo(path).completeBaseName();

@@ -89,8 +89,8 @@ std::vector<std::string> ReplacerCopiesInCurrentFolder() {
 StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
                                      const std::function<void()>& pump,
                                      uint32_t delete_wait_limit_ms, Replacement replacement) {
-  const std::string own_path = OwnExecutablePath();
-  const std::string folder = OwnExecutableFolder();
+  const std::string own_path = BookFilePath();
+  const std::string folder = BookFileFolder();
   const int entered = folder.empty() ? ENOENT : SetCurrentFolder(folder);
   if (entered != 0) {
     Complain("cannot enter the program's folder " + folder + ": " + ErrorText(entered));

@@ -196,12 +196,12 @@ void TBB1::BuildSearchPanel() {
   QFont bold = SearchLabel->font();
   bold.setBold(true);
   SearchLabel->setFont(bold);
-  SpeedButton[10] = new QToolButton(SearchPanel);
-  SpeedButton[10]->setObjectName(QStringLiteral("SpeedButton10"));
-  SpeedButton[10]->setText(QStringLiteral("X"));
-  SpeedButton[10]->setAutoRaise(true);
+  SpeedButton[kSearchCloseButton] = new QToolButton(SearchPanel);
+  SpeedButton[kSearchCloseButton]->setObjectName(QStringLiteral("SpeedButton10"));
+  SpeedButton[kSearchCloseButton]->setText(QStringLiteral("X"));
+  SpeedButton[kSearchCloseButton]->setAutoRaise(true);
   head->addWidget(SearchLabel, 1);
-  head->addWidget(SpeedButton[10]);
+  head->addWidget(SpeedButton[kSearchCloseButton]);
   search->addLayout(head);
   search->addWidget(Bevel(SearchPanel));
 
@@ -250,7 +250,7 @@ void TBB1::BuildSearchPanel() {
 }
 
 void TBB1::BindSearch() {
-  connect(SpeedButton[6], &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+  connect(SpeedButton[kSearchButton], &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   // A click opens the result selected after it, also the one already selected; moving the

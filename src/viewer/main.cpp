@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   // over: from here on that file is the book.
   bool portable = false;
   try {
-    if (const auto book = ebook::TakeBookFromLauncher(ebook::OwnExecutableFolder())) {
+    if (const auto book = ebook::TakeBookFromLauncher(ebook::ProgramFolder())) {
       ebook::SetBookFileDescriptor(*book);
       portable = true;
     }
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = ArgumentsLeft(qt_argv, qt_argc);
   if (!qEnvironmentVariableIsEmpty(ebook::kScreenshotVariable))
     ebook::SetMessageBoxMode(ebook::MessageBoxMode::kAutoDismiss);
-  std::string book_name = std::filesystem::path(ebook::OwnExecutablePath()).filename().string();
+  std::string book_name = std::filesystem::path(ebook::BookFilePath()).filename().string();
   try {
     const bool given_file = !portable && ChooseBookFile(args, book_name);
     if (ebook::RunArchiveStartupStep(

@@ -237,7 +237,7 @@ TEST(RuntimeFiles, RefuseAViewerThatDoesNotNameItsQt) {
 
 #ifdef EBOOK_VIEWER_PATH
 TEST(RuntimeFiles, FromTheBuiltViewerCarryQtAndLeaveTheDesktopOut) {
-  const std::string launcher = OwnExecutablePath();  // any program serves as the launcher here
+  const std::string launcher = ProgramPath();  // any program serves as the launcher here
   const std::vector<RuntimeFile> files = GatherRuntimeFiles(EBOOK_VIEWER_PATH, launcher);
 
   std::vector<std::string> names;

@@ -88,8 +88,7 @@ std::vector<ProtectedFile> ProgramFiles(const BuildOptions& options,
                                         const std::string& viewer_path) {
   std::vector<ProtectedFile> files = {
       {viewer_path, "the viewer program the book is made from"},
-      {OwnExecutablePath().empty() ? OwnExecutableLink() : OwnExecutablePath(),
-       "ebook-build itself"},
+      {ProgramPath().empty() ? kProgramLink : ProgramPath(), "ebook-build itself"},
       {options.launcher.empty() ? LauncherBesideViewer(viewer_path) : options.launcher,
        "the launcher of portable books"}};
   return files;
