@@ -253,11 +253,23 @@ SearchSnippet SnippetAround(std::u16string_view text, std::u16string_view search
   return SnippetAt(text, hit, word.size(), false);
 }
 
+std::u16string TextOfSearch(std::string_view search_text) {
+  return CollapseBlanks(DecodeBookText(search_text));
+}
+
+size_t FindInText(std::u16string_view text, std::u16string_view word) {
+  return FindFolded(text, word);
+}
+
+SearchSnippet MarkupSnippet(std::string_view page, std::string_view search_text) {
+  return SnippetAround(CollapseBlanks(DecodeBookText(page)), TextOfSearch(search_text));
+}
+
 SearchSnippet PageSnippet(std::string_view page, std::string_view record_name,
                           std::string_view search_text) {
   const bool markup =
       !(record_name.size() >= 4 && record_name.substr(record_name.size() - 4) == ".TXT");
-  const std::u16string word = CollapseBlanks(DecodeBookText(search_text));
+  const std::u16string word = TextOfSearch(search_text);
   const bool utf8 = IsValidUtf8(page);
   // The first hit in the text nearly always lies at the first place the raw page holds the text:
   // only the page up to a little past that place is read then. The whole page is read when the
