@@ -154,6 +154,29 @@ TEST_F(SearchChoice, AChoiceChangedDuringASearchStartsItAgain) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A record that cannot be read ends a search by relevance there: the pages found before it are
+// listed ranked among themselves, and the error box shows once.
+TEST_F(SearchChoice, AFailureListsThePagesFoundBeforeItRanked) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM", "[cInfo]", "title=Broken",
+                 "[search]", "order=relevance"})
+      .Add("1.HTM", "<title>One</title><p>needle and a long text of hay around it</p>")
+      .Add("2.HTM", "<title>Two</title><p>needle needle</p>")
+      .AddCorrupt("3.HTM")
+      .Add("4.HTM", "<title>Needle</title><p>needle</p>");
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  ClearRecordedMessages();
+  ASSERT_TRUE(SearchFor(*window, "needle"));
+  EXPECT_EQ(Names(*window), (std::vector<std::string>{"2.HTM", "1.HTM"}));
+  EXPECT_EQ(window->Label3->text(), "2 Pages found");
+  EXPECT_TRUE(window->Button1->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_EQ(RecordedMessages().size(), 1u);
+  EXPECT_TRUE(RecordedMessages()[0].error);
+  EXPECT_EQ(RecordedMessages()[0].caption, "Broken");
+}
+
 // The book's [search] order and match set the choices at the start; a word the viewer does not
 // know keeps the default, the order of the archive and the page's source.
 TEST_F(SearchChoice, TheBooksDefaultsFromItsSettings) {

@@ -52,6 +52,9 @@ class ParallelPageSearch {
   // called on a worker thread (or in `take`) when results wait to be taken, once until the next
   // `take`; it must not call back into the search. `choices` says what of a page is matched and
   // what its results must hold for their order; they are handed out in archive order all the same.
+  // Matching the text a reader sees reads every searchable page: a page's text may hold what its
+  // bytes do not ("caf&eacute;", "N<b>ee</b>dle"), so nothing that knows only the bytes may leave
+  // a page out.
   ParallelPageSearch(const ArchiveImage& image, std::string search_text, unsigned threads,
                      std::function<void()> results_waiting, SearchChoices choices = {});
   // Stops the workers and waits for them: each finishes at most the record in its hands.
