@@ -52,7 +52,7 @@ status=0
 # targets get a dictionary of the keys.
 for target in archive:archive settings:settings window_settings:settings toc_stream:toc \
   protocol:protocol builder:archive page_extraction:archive command_link:command_link \
-  page_links:pages import_readers:import; do
+  page_links:pages import_readers:import search_choices:pages; do
   name=fuzz_${target%%:*}
   seed=${target##*:}
   options=(-max_len=65536)
