@@ -32,7 +32,9 @@ FoundPage DescribeHit(const SearchHit& hit, std::string_view search_text,
       hit.caption_is_title && FindInText(found.caption, searched) != std::u16string_view::npos;
   if (choices.order == SearchOrder::kRelevance || hit.reading) {
     // The whole text is read anyway: the snippet is cut from it.
-    const PageReading reading = hit.reading ? *hit.reading : ReadPage(hit.page, hit.record_name);
+    std::optional<PageReading> read_here;
+    const PageReading& reading =
+        hit.reading ? *hit.reading : read_here.emplace(ReadPage(hit.page, hit.record_name));
     found.snippet = SnippetAround(reading.text, searched);
     if (choices.order == SearchOrder::kRelevance)
       found.terms = CountTerms(reading.text, RankingTerms(searched));
