@@ -44,6 +44,10 @@ size_t Utf8Sequence(std::string_view bytes, size_t at, char32_t& code) {
 bool IsValidUtf8(std::string_view bytes) {
   char32_t code = 0;
   for (size_t at = 0; at < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+      ++at;
+      continue;
+    }
     const size_t length = Utf8Sequence(bytes, at, code);
     if (length == 0) return false;
     at += length;
@@ -57,6 +61,10 @@ std::u16string DecodeBookText(std::string_view bytes) {
   if (IsValidUtf8(bytes)) {
     char32_t code = 0;
     for (size_t at = 0; at < bytes.size();) {
+      if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+        text += static_cast<char16_t>(bytes[at++]);
+        continue;
+      }
       at += Utf8Sequence(bytes, at, code);
       if (code >= 0x10000) {
         code -= 0x10000;

@@ -179,7 +179,11 @@ std::u16string DecodeCharacterReferences(std::u16string_view text) {
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     if (text[at] != u'&') {
-      out += text[at++];
+      // The text up to the next reference goes over in one piece.
+      const size_t next = text.find(u'&', at);
+      const size_t end = next == std::u16string_view::npos ? text.size() : next;
+      out.append(text.substr(at, end - at));
+      at = end;
       continue;
     }
     const bool numeric = at + 1 < text.size() && text[at + 1] == u'#';
