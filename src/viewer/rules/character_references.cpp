@@ -138,15 +138,16 @@ size_t NamedReferenceAt(std::u16string_view text, size_t at, std::u16string& out
   const std::u16string_view run = text.substr(at + 1, end - at - 1);
   if (run.empty()) return 0;
   if (end < text.size() && text[end] == u';') {
-    for (size_t i = 0; i < kLatin1Names.size(); ++i) {
-      if (SameName(run, kLatin1Names[i])) {
-        out += static_cast<char16_t>(0xA0 + i);
-        return run.size() + 2;
-      }
-    }
+    // No name is in both tables; the one that begins with "&amp;", "&lt;" and "&gt;" first.
     for (const NamedReference& named : kNamedReferences) {
       if (SameName(run, named.name)) {
         out += named.code;
+        return run.size() + 2;
+      }
+    }
+    for (size_t i = 0; i < kLatin1Names.size(); ++i) {
+      if (SameName(run, kLatin1Names[i])) {
+        out += static_cast<char16_t>(0xA0 + i);
         return run.size() + 2;
       }
     }

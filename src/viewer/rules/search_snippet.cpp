@@ -122,18 +122,20 @@ std::u16string WithoutMarkup(std::u16string_view page) {
 
 // Every run of blanks as one blank, none at either end.
 std::u16string CollapseBlanks(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+  std::u16string out(text.size(), u'\0');
+  char16_t* const begin = out.data();
+  char16_t* end = begin;
   bool blank = false;
   for (const char16_t c : text) {
     if (IsBlank(c)) {
-      blank = !out.empty();
+      blank = end != begin;
       continue;
     }
-    if (blank) out += u' ';
+    if (blank) *end++ = u' ';
     blank = false;
-    out += c;
+    *end++ = c;
   }
+  out.resize(static_cast<size_t>(end - begin));
   return out;
 }
 
