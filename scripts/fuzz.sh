@@ -56,7 +56,7 @@ status=0
 # targets get a dictionary of the keys.
 for target in archive:archive settings:settings window_settings:settings toc_stream:toc \
   protocol:protocol builder:archive page_extraction:archive command_link:command_link \
-  page_links:pages import_readers:import book_runtime:book_runtime; do
+  page_links:pages import_readers:import book_runtime:book_runtime search_choices:pages; do
   name=fuzz_${target%%:*}
   seed=${target##*:}
   options=(-max_len=65536)

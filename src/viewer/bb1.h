@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "engine/internet_session.h"
 #include "os/file_descriptor.h"
 #include "platform/vcl_timer.h"
+#include "settings/search_choices.h"
 #include "units/byte_text.h"
 #include "viewer/rules/command_origin.h"
 #include "viewer/rules/first_page.h"
@@ -98,6 +100,10 @@ class TBB1 : public QWidget {
   HRESULT webbrowser1TranslateAccelerator(Qt::KeyboardModifiers keys);
   // Whether a search of all pages is running.
   bool Searching() const;
+  // The search pane's choices of order and of what a page's match is sought in: the book's
+  // defaults, the reader's from the reading state, or as the reader has set them.
+  SearchChoices CurrentSearchChoices() const;
+  void SetSearchChoices(const SearchChoices& choices);
 
   // Whether the splitter between the side pane and the browser is shown.
   bool SplitterShown() const { return splitter_shown_; }
@@ -134,6 +140,9 @@ class TBB1 : public QWidget {
   QFrame* Panel4 = nullptr;  // search: the status strip under the results
   QLabel* Label3 = nullptr;  // search: the status text ("Searching...", "<n> Pages found")
   std::vector<Bytes> SearchResultNames;
+  // Search: the order of the results, and whether a page's source or its text is matched.
+  QComboBox* SearchOrderBox = nullptr;
+  QComboBox* SearchMatchBox = nullptr;
 
   // Viewer state.
   bool CanGoBack = false;
@@ -174,6 +183,8 @@ class TBB1 : public QWidget {
   void FindAgain(bool backward);
   void Zoom(int direction);
   void EndSearch();
+  // A choice of the pane changed by the reader: the listed results follow it.
+  void SearchChoiceChange();
   void HighlightSearchedText();
   void RunPageCommand(int command, const Bytes& argument);
   bool IsBookPageAddress(const QString& address) const;

@@ -68,6 +68,8 @@ void TBB1::FormCreate() {
   }
   Label2->setText(SettingText(settings.search[3]));
   SpeedButton[kSearchCloseButton]->setToolTip(SettingText(settings.search[4]));
+  // The book's choices for the search; the reader's own from the reading state win.
+  SetSearchChoices({settings.order, settings.match});
 
   doregistry();
 
