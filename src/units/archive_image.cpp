@@ -225,6 +225,12 @@ size_t ArchiveImage::index_waits() const {
   return index_ ? index_->waits.load() : 0;
 }
 
+bool ArchiveImage::index_started() const {
+  if (!index_) return false;
+  const std::lock_guard<std::mutex> lock(index_->mutex);
+  return index_->building || index_->ready.load() != nullptr;
+}
+
 bool ArchiveImage::index_ready() const {
   return index_ && index_->ready.load(std::memory_order_acquire) != nullptr;
 }

@@ -80,6 +80,8 @@ class ArchiveImage {
   // that the first look-ups need not wait for it. Pages of a mapping read only for the index are
   // given back as the search passes them. Does nothing once the index exists or is being built.
   void index_in_background() const;
+  // Whether the index is being built or complete (for tests and benchmarks).
+  bool index_started() const;
   // Whether the index is complete (for tests and benchmarks).
   bool index_ready() const;
   // How many look-ups had to wait for the index, or build it themselves (for tests and benchmarks).
