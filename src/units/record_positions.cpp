@@ -1,6 +1,7 @@
 #include "record_positions.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "archive_format.h"
@@ -18,18 +19,23 @@ constexpr size_t kFrontBytes = size_t{4} << 20;
 // Stored blocks add 5 bytes to every 65535, the zlib header and check 6.
 constexpr size_t kMaxStoredSize = kMaxRecordPositionsContent + kMaxRecordPositionsContent / 8192;
 
+constexpr std::array<int8_t, 256> HexDigits() {
+  std::array<int8_t, 256> digits{};
+  for (int8_t& d : digits) d = -1;
+  for (int c = '0'; c <= '9'; ++c) digits[static_cast<size_t>(c)] = static_cast<int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c)
+    digits[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'a' + 10);
+  return digits;
+}
+
+// Lower-case hex digits only, as written.
 std::optional<uint64_t> ReadHex(std::string_view text) {
+  static constexpr std::array<int8_t, 256> kDigits = HexDigits();
   uint64_t value = 0;
   for (const char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else {
-      return std::nullopt;
-    }
-    value = value * 16 + digit;
+    const int8_t digit = kDigits[static_cast<unsigned char>(c)];
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<uint64_t>(digit);
   }
   return value;
 }
@@ -79,7 +85,7 @@ std::optional<RecordPositions> RecordPositions::Read(std::string_view region) {
   }
   const std::optional<uint64_t> count =
       ReadHex(content.substr(kRecordPositionsMagic.size(), kPositionDigits));
-  constexpr size_t kSmallestEntry = 2 * kPositionDigits + 1;
+  constexpr size_t kSmallestEntry = 2 * kPositionDigits + kFollowerDigits + 1;
   if (!count || *count == 0 || *count > (content.size() - header) / kSmallestEntry) {
     return std::nullopt;
   }
@@ -92,37 +98,44 @@ std::optional<RecordPositions> RecordPositions::Read(std::string_view region) {
     if (content.size() - at < kSmallestEntry) return std::nullopt;
     const auto offset = ReadHex(content.substr(at, kPositionDigits));
     const auto size = ReadHex(content.substr(at + kPositionDigits, kPositionDigits));
-    const size_t name_begin = at + 2 * kPositionDigits;
+    const auto follower = ReadHex(content.substr(at + 2 * kPositionDigits, kFollowerDigits));
+    const size_t name_begin = at + 2 * kPositionDigits + kFollowerDigits;
     const size_t name_end = content.find(kNameTerminator, name_begin);
-    if (!offset || !size || name_end == std::string_view::npos) return std::nullopt;
+    if (!offset || !size || !follower || name_end == std::string_view::npos) return std::nullopt;
+    if (*follower != kNoFollower && *follower >= *count) return std::nullopt;
     const std::string_view name = content.substr(name_begin, name_end - name_begin);
     const auto extent = Extent(name.size(), *size);
     if (!extent || *offset > rest.size() || *extent > rest.size() - *offset) return std::nullopt;
     if (!entries.empty() && !(entries.back().name < name)) return std::nullopt;  // sorted, once
-    entries.push_back({name, *offset, *size});
+    entries.push_back({name, *offset, *size, static_cast<uint32_t>(*follower)});
     at = name_end + 1;
   }
   if (at != content.size()) return std::nullopt;
 
-  // Record after record from its own marker to the region's end: nothing unlisted in between or
-  // appended after, where a plain search could find a record the positions do not know.
-  std::vector<std::pair<uint64_t, uint64_t>> extents;
-  extents.reserve(entries.size());
-  for (const Entry& entry : entries) {
-    extents.emplace_back(entry.marker_offset, *Extent(entry.name.size(), entry.data_size));
-  }
-  std::sort(extents.begin(), extents.end());
-  uint64_t next = 0;
-  for (const auto& [offset, extent] : extents) {
-    if (offset != next) return std::nullopt;
-    next = offset + extent;
-  }
-  if (next != rest.size()) return std::nullopt;
   // The first is this record itself, with the size found above.
-  const std::optional<ListedRecord> self = positions.find(kRecordPositionsRecord);
-  if (!self || self->marker_offset != hit || self->data_end != data_begin + data_size) {
+  const auto self = std::lower_bound(entries.begin(), entries.end(), kRecordPositionsRecord,
+                                     [](const Entry& e, std::string_view n) { return e.name < n; });
+  if (self == entries.end() || self->name != kRecordPositionsRecord || self->marker_offset != 0 ||
+      self->data_size != data_size) {
     return std::nullopt;
   }
+  // Record after record from its own marker to the region's end: nothing unlisted in between or
+  // appended after, where a plain search could find a record the positions do not know. Each step
+  // moves forward, so `count` steps visit every entry once.
+  uint64_t next = 0;
+  size_t current = static_cast<size_t>(self - entries.begin());
+  for (uint64_t step = 0; step < *count; ++step) {
+    const Entry& entry = entries[current];
+    if (entry.marker_offset != next) return std::nullopt;
+    next += *Extent(entry.name.size(), entry.data_size);  // within the region, checked above
+    if (step + 1 == *count) {
+      if (entry.follower != kNoFollower) return std::nullopt;
+    } else {
+      if (entry.follower == kNoFollower) return std::nullopt;
+      current = entry.follower;
+    }
+  }
+  if (next != rest.size()) return std::nullopt;
   return positions;
 }
 

@@ -5,7 +5,10 @@
 //   "POSITIONS 1\n" count (12 hex digits) "\n"
 //   count entries, sorted by name (bytes compared unsigned, as stored):
 //     marker offset (12 hex digits, from this record's own start marker), data size (12 hex
-//     digits), name, 0xB6
+//     digits), the entry of the record that follows it in the book (8 hex digits, its place in
+//     this order; ffffffff for the last), name, 0xB6
+// The chain of following records lets a reader check that the records follow one another with
+// nothing between them without sorting them by place.
 // A count of 0 says the writer could not vouch for the positions (a name that holds a marker).
 // A reader trusts the positions only when every check below holds; otherwise it searches.
 
@@ -22,6 +25,8 @@ namespace ebook {
 inline constexpr std::string_view kRecordPositionsRecord{"XPOS.KUVE"};
 inline constexpr std::string_view kRecordPositionsMagic{"POSITIONS 1\n"};
 inline constexpr size_t kPositionDigits = 12;
+inline constexpr size_t kFollowerDigits = 8;
+inline constexpr uint32_t kNoFollower = 0xFFFFFFFF;
 // Bounds on what a reader takes: a book of a million records fits, a hostile one costs no more.
 inline constexpr size_t kMaxRecordPositionsContent = size_t{64} << 20;
 
@@ -53,6 +58,7 @@ class RecordPositions {
     std::string_view name;  // into content_
     uint64_t marker_offset;
     uint64_t data_size;
+    uint32_t follower;
   };
   RecordPositions() = default;
 

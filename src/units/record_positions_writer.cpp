@@ -17,18 +17,17 @@ namespace {
 constexpr size_t kStoredBlock = 65535;
 
 void AppendHex(Bytes& out, uint64_t value) {
+  if (value >> (4 * kPositionDigits) != 0) throw EbookError("a record lies past 256 TB");
   char digits[kPositionDigits + 1];
   std::snprintf(digits, sizeof digits, "%012llx", static_cast<unsigned long long>(value));
   out.append(digits, kPositionDigits);
 }
 
-}  // namespace
-
-size_t RecordFrameSize(std::string_view name) {
-  return kRecordStartMarker.size() + name.size() + 1 + kRecordEndMarker.size() + name.size();
+void AppendFollower(Bytes& out, uint32_t index) {
+  char digits[kFollowerDigits + 1];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(index));
+  out.append(digits, kFollowerDigits);
 }
-
-namespace {
 
 size_t Occurrences(std::string_view text, std::string_view needle) {
   size_t count = 0;
@@ -38,6 +37,10 @@ size_t Occurrences(std::string_view text, std::string_view needle) {
 }
 
 }  // namespace
+
+size_t RecordFrameSize(std::string_view name) {
+  return kRecordStartMarker.size() + name.size() + 1 + kRecordEndMarker.size() + name.size();
+}
 
 size_t StoredZlibStreamSize(size_t content_size) {
   const size_t blocks = std::max<size_t>(1, (content_size + kStoredBlock - 1) / kStoredBlock);
@@ -60,16 +63,20 @@ Bytes StoredZlibStream(std::string_view content) {
     out.append(content.substr(at, size));
     at += size;
   } while (at < content.size());
-  const uLong check =
-      adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(content.data()),
-              static_cast<uInt>(content.size()));
+  uLong check = adler32(0, nullptr, 0);
+  for (size_t from = 0; from < content.size(); from += kStoredBlock) {
+    const size_t size = std::min(kStoredBlock, content.size() - from);
+    check = adler32(check, reinterpret_cast<const Bytef*>(content.data() + from),
+                    static_cast<uInt>(size));
+  }
   for (const int shift : {24, 16, 8, 0}) out += static_cast<char>((check >> shift) & 0xFF);
   return out;
 }
 
 size_t RecordPositionsContentSize(const std::vector<std::string_view>& names) {
   size_t size = kRecordPositionsMagic.size() + kPositionDigits + 1;
-  for (const std::string_view name : names) size += 2 * kPositionDigits + name.size() + 1;
+  for (const std::string_view name : names)
+    size += 2 * kPositionDigits + kFollowerDigits + name.size() + 1;
   return size;
 }
 
@@ -104,12 +111,23 @@ Bytes VoidRecordPositionsData(size_t content_size) {
 }
 
 Bytes RecordPositionsData(std::vector<RecordPosition> positions) {
+  if (positions.size() >= kNoFollower) throw EbookError("too many records to list their positions");
   std::sort(positions.begin(), positions.end(),
             [](const RecordPosition& a, const RecordPosition& b) { return a.name < b.name; });
+  // Each entry names the one that follows it in the book.
+  std::vector<uint32_t> by_place(positions.size());
+  for (size_t i = 0; i < by_place.size(); ++i) by_place[i] = static_cast<uint32_t>(i);
+  std::sort(by_place.begin(), by_place.end(), [&positions](uint32_t a, uint32_t b) {
+    return positions[a].marker_offset < positions[b].marker_offset;
+  });
+  std::vector<uint32_t> follower(positions.size(), kNoFollower);
+  for (size_t i = 0; i + 1 < by_place.size(); ++i) follower[by_place[i]] = by_place[i + 1];
   Bytes content = Header(positions.size());
-  for (const RecordPosition& position : positions) {
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const RecordPosition& position = positions[i];
     AppendHex(content, position.marker_offset);
     AppendHex(content, position.data_size);
+    AppendFollower(content, follower[i]);
     content += position.name;
     content += kNameTerminator;
   }

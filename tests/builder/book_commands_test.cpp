@@ -63,6 +63,20 @@ TEST_F(BuiltSample, VerifyPassesABuiltBook) {
   EXPECT_EQ(result.out, book_ + ": 13 records, ok\n");
 }
 
+TEST_F(BuiltSample, VerifyWarnsOfPositionsThatNoLongerMatch) {
+  // A record appended after the build: the positions do not account for it.
+  Bytes appended = testing_support::ReadFile(book_);
+  AppendRecord(appended, "LATE.HTM", "added later");
+  const std::string changed = folder_ / "changed.book";
+  testing_support::WriteFile(changed, appended);
+  const auto result = RunBuilder({"verify", changed});
+  EXPECT_EQ(result.code, kExitDone) << result.err;
+  EXPECT_EQ(result.err, changed +
+                            ": warning: the positions of the records (XPOS.KUVE) do not match "
+                            "the book; the viewer searches it instead\n");
+  EXPECT_EQ(RunBuilder({"verify", book_}).err, "") << "the book as built";
+}
+
 TEST_F(BuiltSample, ExtractWritesEveryRecordBelowTheFolder) {
   const auto result = RunBuilder({"extract", book_, folder_ / "out/new"});
   EXPECT_EQ(result.code, kExitDone) << result.err;

@@ -38,16 +38,26 @@ std::vector<RecordPosition> TruePositions(const std::vector<RawRecord>& records)
   return positions;
 }
 
-// The content in the order given, for positions that lie about their order too.
+// The content in the order given, for positions that lie about their order too; each entry's
+// follower is the entry of the next place they give.
 Bytes Content(const std::vector<RecordPosition>& positions) {
+  std::vector<size_t> by_place(positions.size());
+  for (size_t i = 0; i < by_place.size(); ++i) by_place[i] = i;
+  std::stable_sort(by_place.begin(), by_place.end(), [&](size_t a, size_t b) {
+    return positions[a].marker_offset < positions[b].marker_offset;
+  });
+  std::vector<unsigned> follower(positions.size(), kNoFollower);
+  for (size_t i = 0; i + 1 < by_place.size(); ++i)
+    follower[by_place[i]] = static_cast<unsigned>(by_place[i + 1]);
   char count[16];
   std::snprintf(count, sizeof count, "%012zx\n", positions.size());
   Bytes out = Bytes(kRecordPositionsMagic) + count;
-  for (const RecordPosition& p : positions) {
-    char numbers[32];
-    std::snprintf(numbers, sizeof numbers, "%012llx%012llx",
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const RecordPosition& p = positions[i];
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, "%012llx%012llx%08x",
                   static_cast<unsigned long long>(p.marker_offset),
-                  static_cast<unsigned long long>(p.data_size));
+                  static_cast<unsigned long long>(p.data_size), follower[i]);
     out += numbers + p.name + kNameTerminator;
   }
   return out;
@@ -146,6 +156,14 @@ const PositionsCase kCases[] = {
      },
      false},
     {"unsorted", [] { return BookWith(SmallBook(), [](auto& p) { std::swap(p[0], p[1]); }); },
+     false},
+    {"two records at one place, one place listed by none",
+     [] {
+       return BookWith(SmallBook(), [](auto& p) {
+         Named(p, "A.HTM").marker_offset = Named(p, "B.HTM").marker_offset;
+         Named(p, "A.HTM").data_size = Named(p, "B.HTM").data_size;
+       });
+     },
      false},
     {"a gap between records",
      [] { return BookWith(SmallBook(), [](auto& p) { Named(p, "B.HTM").marker_offset += 1; }); },
