@@ -13,9 +13,9 @@
 #include "ebook-build/toc_outline_writer.h"
 #include "os/os_files.h"
 #include "units/archive_format.h"
-#include "units/record_positions.h"
 #include "units/errors.h"
 #include "units/file_helpers.h"
+#include "units/record_positions.h"
 #include "units/record_walk.h"
 #include "units/temp_page_folder.h"
 
