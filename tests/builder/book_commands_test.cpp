@@ -42,10 +42,11 @@ TEST_F(BuiltSample, ListGivesNameAndBothSizesPerRecord) {
     lines.push_back(result.out.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), 12u) << result.out;
-  EXPECT_EQ(lines[0].substr(0, 10), "XLST.KUVE\t");
-  EXPECT_EQ(lines[1].substr(0, 10), "XSE1.KUVE\t");
-  EXPECT_EQ(lines[1].substr(lines[1].rfind('\t') + 1), std::to_string(files["book.ini"].size()));
+  ASSERT_EQ(lines.size(), 13u) << result.out;
+  EXPECT_EQ(lines[0].substr(0, 10), "XPOS.KUVE\t");
+  EXPECT_EQ(lines[1].substr(0, 10), "XLST.KUVE\t");
+  EXPECT_EQ(lines[2].substr(0, 10), "XSE1.KUVE\t");
+  EXPECT_EQ(lines[2].substr(lines[2].rfind('\t') + 1), std::to_string(files["book.ini"].size()));
   const std::string style = lines.back();
   EXPECT_EQ(style.substr(0, 10), "STYLE.CSS\t");
   const size_t first_tab = style.find('\t');
@@ -59,16 +60,31 @@ TEST_F(BuiltSample, VerifyPassesABuiltBook) {
   const auto result = RunBuilder({"verify", book_});
   EXPECT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, book_ + ": 12 records, ok\n");
+  EXPECT_EQ(result.out, book_ + ": 13 records, ok\n");
+}
+
+TEST_F(BuiltSample, VerifyWarnsOfPositionsThatNoLongerMatch) {
+  // A record appended after the build: the positions do not account for it.
+  Bytes appended = testing_support::ReadFile(book_);
+  AppendRecord(appended, "LATE.HTM", "added later");
+  const std::string changed = folder_ / "changed.book";
+  testing_support::WriteFile(changed, appended);
+  const auto result = RunBuilder({"verify", changed});
+  EXPECT_EQ(result.code, kExitDone) << result.err;
+  EXPECT_EQ(result.err, changed +
+                            ": warning: the positions of the records (XPOS.KUVE) do not match "
+                            "the book; the viewer searches it instead\n");
+  EXPECT_EQ(RunBuilder({"verify", book_}).err, "") << "the book as built";
 }
 
 TEST_F(BuiltSample, ExtractWritesEveryRecordBelowTheFolder) {
   const auto result = RunBuilder({"extract", book_, folder_ / "out/new"});
   EXPECT_EQ(result.code, kExitDone) << result.err;
-  EXPECT_EQ(testing_support::ListFolder(folder_ / "out/new"),
-            (std::vector<std::string>{"B1.KUVE", "B10.KUVE", "GUIDE/READING.HTM", "INDEX.HTM",
-                                      "LOGO.KUVE", "PICTURES/A.PNG", "STYLE.CSS", "XLST.KUVE",
-                                      "XSE0.KUVE", "XSE1.KUVE", "XSEI.KUVE", "XTOC.KUVE"}));
+  EXPECT_EQ(
+      testing_support::ListFolder(folder_ / "out/new"),
+      (std::vector<std::string>{"B1.KUVE", "B10.KUVE", "GUIDE/READING.HTM", "INDEX.HTM",
+                                "LOGO.KUVE", "PICTURES/A.PNG", "STYLE.CSS", "XLST.KUVE",
+                                "XPOS.KUVE", "XSE0.KUVE", "XSE1.KUVE", "XSEI.KUVE", "XTOC.KUVE"}));
   testing_support::FolderFiles files = testing_support::SampleFolder();
   EXPECT_EQ(testing_support::ReadFile(folder_ / "out/new/GUIDE/READING.HTM"),
             files["guide/Reading.htm"]);

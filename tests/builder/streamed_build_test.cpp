@@ -16,6 +16,7 @@
 #include "ebook-build/book_build.h"
 #include "ebook-build/record_compression.h"
 #include "units/archive_writer.h"
+#include "units/record_positions_writer.h"
 #include "units/zlib_inflate.h"
 
 namespace ebook {
@@ -58,12 +59,13 @@ Bytes Text(size_t size, uint32_t seed) {
 // Page names here are upper case already, so they are their own record names.
 Bytes OneAfterAnother(const FolderFiles& pages) {
   Bytes book = testing_support::kFakeViewer;
-  const Bytes internal_list = "XSE1.KUVE\n";
-  AppendRawRecord(book, "XLST.KUVE", CompressRecord("XLST.KUVE", internal_list));
-  AppendRawRecord(book, "XSE1.KUVE", CompressRecord("XSE1.KUVE", kSettings));
-  for (const auto& [name, content] : pages) {
-    AppendRawRecord(book, name, CompressRecord(name, content));
-  }
+  const Bytes internal_list = "XPOS.KUVE\nXSE1.KUVE\n";
+  std::vector<RawRecord> records{{"XLST.KUVE", CompressRecord("XLST.KUVE", internal_list)},
+                                 {"XSE1.KUVE", CompressRecord("XSE1.KUVE", kSettings)}};
+  for (const auto& [name, content] : pages)
+    records.push_back({name, CompressRecord(name, content)});
+  // The positions of all records first.
+  AppendRecordsWithPositions(book, records);
   return book;
 }
 
@@ -158,13 +160,19 @@ TEST_P(StreamedBuild, GivesTheBookOfRecordsDeflatedOneAfterAnother) {
   EXPECT_TRUE(book == expected) << "the bytes differ";
 
   // One report per record, the last with everything done.
-  const size_t records = folder_case.pages.size() + 2;  // the list of internal records, settings
+  // The positions, the list of internal records, the settings.
+  const size_t records = folder_case.pages.size() + 3;
   ASSERT_EQ(progress.size(), records);
   for (size_t i = 0; i < records; ++i) EXPECT_EQ(progress[i].files_done, i + 1);
   EXPECT_EQ(progress.back().files_total, records);
   EXPECT_EQ(progress.back().bytes_done, progress.back().bytes_total);
-  uint64_t bytes = kSettings.size() + std::string_view("XSE1.KUVE\n").size();
-  for (const auto& [name, content] : folder_case.pages) bytes += content.size();
+  std::vector<std::string_view> names{"XPOS.KUVE", "XLST.KUVE", "XSE1.KUVE"};
+  uint64_t bytes = kSettings.size() + std::string_view("XPOS.KUVE\nXSE1.KUVE\n").size();
+  for (const auto& [name, content] : folder_case.pages) {
+    bytes += content.size();
+    names.push_back(name);
+  }
+  bytes += StoredZlibStreamSize(RecordPositionsContentSize(names));
   EXPECT_EQ(progress.back().bytes_total, bytes);
 }
 

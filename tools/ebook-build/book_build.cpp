@@ -14,6 +14,7 @@
 #include "ebook-build/atomic_file.h"
 #include "ebook-build/book_archive.h"
 #include "ebook-build/book_mark.h"
+#include "ebook-build/book_record_positions.h"
 #include "ebook-build/output_target.h"
 #include "ebook-build/record_stream.h"
 #include "ebook-build/viewer_program.h"
@@ -197,6 +198,7 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
     if (diagnostics.has_errors()) return false;
     if (options.warnings_as_errors && diagnostics.warning_count() > 0) return false;
     file.flush();
+    WriteRecordPositions(file.temporary_path(), plan, offsets, file.size());
     if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets)) {
       diagnostics.error(viewer_path,
                         "the viewer's program image does not end where its file ends, so its "

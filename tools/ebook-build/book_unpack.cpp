@@ -15,6 +15,7 @@
 #include "units/archive_format.h"
 #include "units/errors.h"
 #include "units/file_helpers.h"
+#include "units/record_positions.h"
 #include "units/record_walk.h"
 #include "units/temp_page_folder.h"
 
@@ -128,8 +129,8 @@ bool UnpackBook(const std::string& book, const std::string& folder, std::ostream
       diagnostics.error(book, "the record '" + name + "' does not inflate: " + failure.what());
       continue;
     }
-    // The list of internal records is made again by every build.
-    if (name == kInternalRecordsRecord) continue;
+    // The list of internal records and the positions of all are made again by every build.
+    if (name == kInternalRecordsRecord || name == kRecordPositionsRecord) continue;
     if (name == kTocRecord) {
       if (const std::optional<Bytes> outline = OutlineFromStream(book, content, diagnostics))
         write(std::string(kOutlineFile), *outline);

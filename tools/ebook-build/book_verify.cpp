@@ -3,18 +3,19 @@
 #include "controls/toc_stream.h"
 #include "ebook-build/book_checks.h"
 #include "ebook-build/book_commands.h"
+#include "runtime/elf_section.h"
+#include "runtime/pack_check.h"
+#include "runtime/runtime_pack.h"
+#include "runtime/runtime_pack_error.h"
 #include "units/archive_format.h"
 #include "units/errors.h"
 #include "units/exe_image.h"
 #include "units/find_bytes.h"
 #include "units/memory_stream.h"
+#include "units/record_positions.h"
 #include "units/record_walk.h"
 #include "units/temp_page_folder.h"
 #include "units/zlib_inflate.h"
-#include "runtime/elf_section.h"
-#include "runtime/pack_check.h"
-#include "runtime/runtime_pack.h"
-#include "runtime/runtime_pack_error.h"
 
 namespace ebook {
 
@@ -134,6 +135,10 @@ bool VerifyBook(const std::string& book, std::ostream& out, Diagnostics& diagnos
     } catch (const EZDecompressionError&) {
       // Already reported with the record above.
     }
+  }
+  if (names.count(Bytes(kRecordPositionsRecord)) > 0 && !image.positions_in_use()) {
+    diagnostics.warning(book, "the positions of the records (" + Bytes(kRecordPositionsRecord) +
+                                  ") do not match the book; the viewer searches it instead");
   }
   CheckRuntime(book, image, out, diagnostics);
   const bool ok = diagnostics.error_count() == errors_before;

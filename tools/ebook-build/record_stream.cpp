@@ -66,7 +66,8 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
     }
     if (failed.load(std::memory_order_relaxed)) return streamed;
     try {
-      AppendRawRecord(streamed.raw, record.name, CompressRecord(record.name, *content));
+      AppendRawRecord(streamed.raw, record.name,
+                      record.stored_as_is ? *content : CompressRecord(record.name, *content));
     } catch (const EbookError& error) {
       streamed.diagnostics.error(path, error.what());
     }
