@@ -75,7 +75,7 @@ Options ParseOptions(int argc, char** argv) {
       Usage(("unknown option " + arg).c_str());
     }
   }
-  if (options.builder.empty()) options.builder = OwnExecutableFolder() + "/ebook-build";
+  if (options.builder.empty()) options.builder = ProgramFolder() + "/ebook-build";
   return options;
 }
 

@@ -263,7 +263,7 @@ void SearchOnAllCores(benchmark::State& state, Word word, const SearchIndex* ind
           waiting = true;
           told.notify_one();
         },
-        index);
+        SearchChoices{}, index);
     std::vector<FoundPage> found;
     do {
       std::unique_lock lock(mutex);

@@ -42,7 +42,7 @@ std::vector<std::string> WithIndex(const ebook::ArchiveImage& image, const std::
         waiting = true;
         told.notify_one();
       },
-      &index);
+      ebook::SearchChoices{}, &index);
   std::vector<ebook::FoundPage> found;
   do {
     std::unique_lock lock(mutex);

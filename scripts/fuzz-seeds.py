@@ -130,7 +130,7 @@ words = ["[cSettings]", "[cNav]", "[cEve]", "[cInfo]", "[cTool]", "[search]", "[
          "home=", "interval=", "width=", "height=", "bookmark=", "title=", "enumber=", "bgColor=",
          "txColor=", "buttonheight=", "buttonwidth=", "BL10=", "UseTOC=", "2147483647",
          "-2147483648", "$7FFFFFFF", "0x80000000", "clBtnFace", "clNone", "clDefault", "\r\n",
-         "1111111111", "0000000000"]
+         "1111111111", "0000000000", "order=", "match=", "relevance", "text"]
 with open(os.path.join(out, "settings.dict"), "w") as dictionary:
     for word in words:
         dictionary.write('"%s"\n' % "".join(

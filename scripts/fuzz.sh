@@ -45,6 +45,10 @@ printf '<navMap><navPoint><navLabel><text>A</text></navLabel><content src="a.htm
 printf '# Summary\n[Intro](README.md)\n# Part\n- [One](one.md)\n    - [Two](two/two.md#x)\n    - [Draft]()\n' >"$seeds/import/summary"
 printf '<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="A"><param name="Local" value="a.htm"></OBJECT><UL><LI><OBJECT><param name="Name" value="B"></OBJECT></UL></UL>' >"$seeds/import/hhc"
 
+# Small portable books, cut short too, for the launcher's reading of its own file.
+mkdir -p "$seeds/book_runtime"
+"$dir/bin/make_book_runtime_seeds" /bin/true "$seeds/book_runtime"
+
 mkdir -p "$dir/crashes"
 tmp=$(cd "$dir" && pwd)/tmp
 status=0
@@ -52,11 +56,12 @@ status=0
 # targets get a dictionary of the keys.
 for target in archive:archive settings:settings window_settings:settings toc_stream:toc \
   protocol:protocol builder:archive page_extraction:archive command_link:command_link \
-  page_links:pages import_readers:import search_index:pages; do
+  page_links:pages import_readers:import book_runtime:book_runtime search_choices:pages \
+  search_index:pages; do
   name=fuzz_${target%%:*}
   seed=${target##*:}
   options=(-max_len=65536)
-  [[ $seed == archive ]] && options=(-max_len=1048576)
+  [[ $seed == archive || $seed == book_runtime ]] && options=(-max_len=1048576)
   # A book each input, written out and read back: small ones keep them at a hundred a second.
   [[ $name == fuzz_builder || $name == fuzz_page_extraction ]] && options=(-max_len=65536)
   # A book and its search index each input, searched for every text with and without it.

@@ -19,6 +19,9 @@ packages=(
   clang libclang-rt-14-dev
   # the builder's Debian package (cpack: dpkg-shlibdeps, file) and the check of its manual page
   dpkg-dev file groff-base man-db
+  # the reader's package: its icons drawn from the SVG, and the checks of what it installs on a
+  # desktop (lintian, the desktop entry, the AppStream description, the MIME database)
+  librsvg2-bin lintian desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin
   # portable books: the launcher links liblzma statically; their test makes a Debian root
   liblzma-dev debootstrap
   # the builder's import of EPUB (zip) and compiled HTML help; chmcmd makes the test's help file

@@ -1,5 +1,6 @@
 #include "engine/page_address.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QWebEngineUrlScheme>
 
@@ -47,18 +48,22 @@ QUrl EngineFormOf(const QUrl& url) {
   return QUrl::fromEncoded(ReplaceScheme(url.toEncoded(), "http", kPageScheme));
 }
 
-QByteArray BookFormBytes(const QUrl& url) {
+std::string BookPageAddress(const QUrl& url) {
   QByteArray encoded = url.toEncoded();
   if (url.scheme() == QLatin1String(kPageScheme))
     encoded = ReplaceScheme(encoded, kPageScheme, "http");
-  const std::string undone =
-      UndoNonAsciiEscapes(std::string_view(encoded.constData(), encoded.size()));
-  return QByteArray(undone.data(), static_cast<qsizetype>(undone.size()));
+  std::string undone = UndoNonAsciiEscapes(std::string_view(encoded.constData(), encoded.size()));
+  if (QByteArrayView(undone.data(), static_cast<qsizetype>(undone.size())).isValidUtf8())
+    return undone;
+  return QString::fromUtf8(undone.data(), static_cast<qsizetype>(undone.size()))
+      .toUtf8()
+      .toStdString();
 }
 
 QString ReportedAddress(const QUrl& url) {
   if (url.isEmpty()) return {};
-  if (url.scheme() == QLatin1String(kPageScheme)) return QString::fromUtf8(BookFormBytes(url));
+  if (url.scheme() == QLatin1String(kPageScheme))
+    return QString::fromStdString(BookPageAddress(url));
   if (url.scheme() == QLatin1String(kOwnPageScheme)) return FileUrlOf(url).toString();
   return url.toString();
 }

@@ -31,7 +31,10 @@ bool IsBookPageUrl(const QUrl& url);
 // An http://ebook/ address as the engine should load it, and the internal address back in its
 // http://ebook/ form (non-ASCII escapes undone). Other addresses pass unchanged.
 QUrl EngineFormOf(const QUrl& url);
-QByteArray BookFormBytes(const QUrl& url);
+// The one form a request carries from here to the record look-up: UTF-8 bytes, in which what
+// undoing the escapes left invalid is replaced as Qt's decoder replaces it (U+FFFD), so that the
+// page protocol, its failure page and the viewer all see the same name.
+std::string BookPageAddress(const QUrl& url);
 // What the browser reports as an address: the http://ebook/ form for book pages, the file's
 // address for the viewer's own page in place of a file, the address as it stands for everything
 // else; empty for no address.

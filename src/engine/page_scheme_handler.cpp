@@ -43,13 +43,13 @@ QString DocumentKey(const QUrl& engine_url) {
 }  // namespace
 
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  const QString address = QString::fromUtf8(BookFormBytes(job->requestUrl()));
-  std::unique_ptr<IInternetProtocol> protocol = factory_.CreateInstance();
+  const std::string address = BookPageAddress(job->requestUrl());
+  std::unique_ptr<TeProtocol> protocol = factory_.CreatePageProtocol();
   auto sink = std::make_shared<CompletionSink>();
-  const HRESULT started = protocol->Start(address.toStdU16String(), sink);
+  const HRESULT started = protocol->StartAddress(address, sink);
   if (started != S_OK || sink->result() != S_OK) {
     protocol->Terminate();
-    const std::string name = TeProtocol::PageNameOf(Utf16ToBytes(address.toStdU16String()));
+    const std::string name = TeProtocol::PageNameOf(address);
     // Only the book's own records can fail to be read, so this stays as small as the book.
     if (sink->result() != INET_E_RESOURCE_NOT_FOUND) unreadable_.insert(name);
     if (requests_ && requests_->TakeDocumentRequest(job->requestUrl())) {
@@ -87,7 +87,7 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 }
 
 bool PageSchemeHandler::AnswersWithOwnPage(const QUrl& engine_url) const {
-  const std::string address = BookFormBytes(engine_url).toStdString();
+  const std::string address = BookPageAddress(engine_url);
   if (!TeProtocol::Claims(address)) return false;
   return !TeProtocol::HeldRecordOf(address) ||
          unreadable_.count(TeProtocol::PageNameOf(address)) > 0;

@@ -195,7 +195,7 @@ bool IsEngineHelper(const std::string& own_path) {
 
 int main(int, char** argv) {
   ebook::KeepReaderEnvironmentForDialogs();
-  const std::string own_path = ebook::OwnExecutablePath();
+  const std::string own_path = ebook::ProgramPath();
   if (IsEngineHelper(own_path)) return RunEngineHelper(own_path, argv);
   try {
     return RunBook(own_path, argv);

@@ -21,26 +21,37 @@ namespace {
 
 int g_book_fd = -1;
 
+std::string PathOfLink(const std::string& link) {
+  std::error_code error;
+  const fs::path path = fs::read_symlink(link, error);
+  return error ? std::string() : path.string();
+}
+
 }  // namespace
+
+std::string ProgramPath() {
+  return PathOfLink(kProgramLink);
+}
+
+std::string ProgramFolder() {
+  return fs::path(ProgramPath()).parent_path().string();
+}
 
 void SetBookFileDescriptor(int fd) {
   g_book_fd = fd;
 }
 
-std::string OwnExecutableLink() {
-  return g_book_fd < 0 ? kOwnExecutableLink : "/proc/self/fd/" + std::to_string(g_book_fd);
+std::string BookFileLink() {
+  return g_book_fd < 0 ? kProgramLink : "/proc/self/fd/" + std::to_string(g_book_fd);
 }
 
-std::string OwnExecutablePath() {
-  std::error_code error;
-  const fs::path path = fs::read_symlink(OwnExecutableLink(), error);
-  return error ? std::string() : path.string();
+std::string BookFilePath() {
+  return PathOfLink(BookFileLink());
 }
 
-std::string OwnExecutableFolder() {
-  return fs::path(OwnExecutablePath()).parent_path().string();
+std::string BookFileFolder() {
+  return fs::path(BookFilePath()).parent_path().string();
 }
-
 
 bool ReadAt(int fd, char* out, size_t size, uint64_t offset) {
   size_t done = 0;

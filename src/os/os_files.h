@@ -8,19 +8,23 @@
 
 namespace ebook {
 
-// The link to the running executable's own file: opened, it gives the file this process runs
+// The link to the running program's own file: opened, it gives the file this process runs
 // even when its name has been deleted or given to another file since.
-inline constexpr const char* kOwnExecutableLink = "/proc/self/exe";
-// The book file, when it is not the running executable: a portable book's launcher hands its
-// file over as a descriptor (runtime/book_handover.h). From then on the "own executable" below
-// is that file, for the image, the folder made current, the self-replacement and deltemp.
+inline constexpr const char* kProgramLink = "/proc/self/exe";
+// The running program's full path and folder (empty when the link cannot be read): the launcher,
+// the builder, the viewer before it takes a book over.
+std::string ProgramPath();
+std::string ProgramFolder();
+
+// The book file is the running program, unless a portable book's launcher has handed its file
+// over as a descriptor (runtime/book_handover.h). From then on the book file below is that one,
+// for the image, the folder made current, the self-replacement and deltemp.
 void SetBookFileDescriptor(int fd);
-// kOwnExecutableLink, or /proc/self/fd/<n> for a handed-over book: the same kind of link.
-std::string OwnExecutableLink();
-// Full path of the running executable (of the book file, see above).
-std::string OwnExecutablePath();
-// The folder that holds the running executable (the book file).
-std::string OwnExecutableFolder();
+// kProgramLink, or /proc/self/fd/<n> for a handed-over book: the same kind of link.
+std::string BookFileLink();
+// Full path of the book file, and the folder that holds it.
+std::string BookFilePath();
+std::string BookFileFolder();
 
 // Reads the file whole: its size at opening is the length, and exactly that many bytes are read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "os/os_files.h"
+
 namespace ebook {
 namespace {
 
@@ -29,8 +31,12 @@ bool& TerminatedFlag() {
 }  // namespace
 
 namespace {
+// The book file's name: the program's own, or the file a launcher or the command line gave it.
 QString ProgramFileTitle() {
-  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+  const std::string book = BookFilePath();
+  const QString path = book.empty() ? QCoreApplication::applicationFilePath()
+                                    : QString::fromLocal8Bit(book.data(), qsizetype(book.size()));
+  return QFileInfo(path).completeBaseName();
 }
 }  // namespace
 

@@ -67,9 +67,12 @@ HRESULT TeProtocol::QueryInterface(const Guid& iid) const {
 }
 
 HRESULT TeProtocol::Start(std::u16string_view url, std::shared_ptr<IInternetProtocolSink> sink) {
-  std::string bytes = Utf16ToBytes(url);
-  if (!Claims(bytes)) return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
-  FUrl = std::move(bytes);
+  return StartAddress(Utf16ToBytes(url), std::move(sink));
+}
+
+HRESULT TeProtocol::StartAddress(std::string address, std::shared_ptr<IInternetProtocolSink> sink) {
+  if (!Claims(address)) return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
+  FUrl = std::move(address);
   FBytesRead = 0;
   FSink = std::move(sink);
   // No error may cross this call: a page that cannot be had is reported to the sink.
@@ -136,7 +139,7 @@ bool TeProtocol::LoadPage() {
   Bytes page;
   ExeImage().get_record(*where, held, page);
   auto stream = std::make_unique<MemoryStream>();
-  StringToStream(page, *stream);
+  stream->take(std::move(page));
   FDataSize = static_cast<int32_t>(stream->size());
   FStream = std::move(stream);
   return true;

@@ -17,6 +17,8 @@ class TeProtocol final : public IInternetProtocol {
  public:
   HRESULT QueryInterface(const Guid& iid) const override;
   HRESULT Start(std::u16string_view url, std::shared_ptr<IInternetProtocolSink> sink) override;
+  // Start for an address already in bytes (UTF-8), the form the engine's side carries.
+  HRESULT StartAddress(std::string address, std::shared_ptr<IInternetProtocolSink> sink);
   HRESULT Continue() override { return S_OK; }
   HRESULT Abort(HRESULT) override { return E_NOTIMPL; }
   HRESULT Terminate() override;
@@ -59,9 +61,8 @@ class TeProtocolFactory {
  public:
   static constexpr const char* kClassName = "eProtocol";
   const Guid& class_id() const { return CLSID_eProtocol; }
-  std::unique_ptr<IInternetProtocol> CreateInstance() const {
-    return std::make_unique<TeProtocol>();
-  }
+  std::unique_ptr<IInternetProtocol> CreateInstance() const { return CreatePageProtocol(); }
+  std::unique_ptr<TeProtocol> CreatePageProtocol() const { return std::make_unique<TeProtocol>(); }
 };
 
 // UTF-16 to this platform's byte strings (UTF-8); lone surrogates become U+FFFD.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <set>
+#include <string_view>
 
 namespace ebook {
 
@@ -12,7 +15,11 @@ namespace {
 constexpr uint32_t kVersionDefinitions = 0x6ffffffd;  // SHT_GNU_verdef
 constexpr uint32_t kVersionNeeds = 0x6ffffffe;        // SHT_GNU_verneed
 constexpr uint32_t kDynamic = 6;                      // SHT_DYNAMIC
-constexpr uint64_t kNeeded = 1;                       // DT_NEEDED
+constexpr uint32_t kDynamicSymbols = 11;              // SHT_DYNSYM
+constexpr uint64_t kSymbolBytes = 24;
+// libstdc++ exports a few thousand symbols; the bound only stops a damaged file's huge table.
+constexpr uint64_t kMaxSymbols = uint64_t{1} << 20;
+constexpr uint64_t kNeeded = 1;  // DT_NEEDED
 constexpr size_t kSectionHeaderBytes = 64;
 // A C library defines a few dozen versions; the bound only stops a loop in a damaged file.
 constexpr uint32_t kMaxRecords = 4096;
@@ -154,6 +161,39 @@ std::vector<std::string> ElfNeededLibraries(std::string_view file) {
     needed.push_back(*name);
   }
   return needed;
+}
+
+std::vector<std::string_view> ElfDefinedSymbols(std::string_view file) {
+  const auto section = FindVersionSection(file, kDynamicSymbols);
+  if (!section) return {};
+  const uint64_t count = std::min<uint64_t>(section->records.size() / kSymbolBytes, kMaxSymbols);
+  // The linker's own markers of the file's layout, which some linkers leave out, name no
+  // interface.
+  static constexpr std::string_view kLinkerMarkers[] = {"__bss_start", "_edata", "_end", "_init",
+                                                        "_fini"};
+  std::vector<std::string_view> names;
+  for (uint64_t i = 1; i < count; ++i) {  // the first symbol is the null one
+    const uint64_t at = i * kSymbolBytes;
+    const auto name = Read(section->records, at, 4);
+    const auto info = Read(section->records, at + 4, 1);
+    const auto other = Read(section->records, at + 5, 1);
+    const auto index = Read(section->records, at + 6, 2);
+    if (!name || !info || !other || !index) return {};
+    const uint64_t binding = *info >> 4;
+    const uint64_t visibility = *other & 3;
+    if (*index == 0 || (binding != 1 && binding != 2) || (visibility != 0 && visibility != 3))
+      continue;
+    if (*name >= section->strings.size()) return {};
+    const size_t end = section->strings.find('\0', *name);
+    if (end == std::string_view::npos) return {};
+    const std::string_view text = section->strings.substr(*name, end - *name);
+    if (!text.empty() && std::find(std::begin(kLinkerMarkers), std::end(kLinkerMarkers), text) ==
+                             std::end(kLinkerMarkers))
+      names.push_back(text);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 }  // namespace ebook

@@ -20,4 +20,9 @@ std::map<std::string, std::vector<std::string>> ElfVersionNeeds(std::string_view
 // The sonames the file names as needed (DT_NEEDED), in file order.
 std::vector<std::string> ElfNeededLibraries(std::string_view file);
 
+// The names of the symbols the file defines for others (its dynamic symbols that are defined,
+// global or weak, of default or protected visibility), sorted, each once, without the linker's
+// markers (_end, _edata, ...); views into `file`.
+std::vector<std::string_view> ElfDefinedSymbols(std::string_view file);
+
 }  // namespace ebook

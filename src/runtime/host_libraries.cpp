@@ -19,8 +19,6 @@ namespace ebook {
 
 namespace {
 
-// A list longer than this is no list of sonames.
-constexpr uint64_t kMaxListBytes = 64 << 10;
 // The loader's cache is a few hundred kilobytes on the largest desktops.
 constexpr uint64_t kMaxLoaderCacheBytes = 16 << 20;
 
@@ -166,11 +164,12 @@ bool IsSet(const char* value) {
 
 }  // namespace
 
-std::optional<std::string> RuntimeTextFile(const RuntimePack& pack, std::string_view name) {
+std::optional<std::string> RuntimeTextFile(const RuntimePack& pack, std::string_view name,
+                                           uint64_t max_bytes) {
   for (size_t i = 0; i < pack.manifest.files.size(); ++i) {
     const RuntimeEntry& file = pack.manifest.files[i];
     if (file.name != name) continue;
-    if (file.size > kMaxListBytes) return std::nullopt;
+    if (file.size > max_bytes) return std::nullopt;
     std::string text;
     for (size_t c = 0; c < file.chunks.size(); ++c) {
       const RuntimeChunk& chunk = file.chunks[c];

@@ -29,9 +29,10 @@ class DesktopLacksError : public std::runtime_error {
 std::vector<std::string> HostLibrariesOf(const RuntimePack& pack);
 
 // The text of the small file `name` of `pack`, read before anything is unpacked; nullopt when the
-// pack has no such file or it is too large for a list. Throws DamagedBookError when it does not
-// unpack to its hash.
-std::optional<std::string> RuntimeTextFile(const RuntimePack& pack, std::string_view name);
+// pack has no such file or it is larger than `max_bytes` (by default, too large for a list).
+// Throws DamagedBookError when it does not unpack to its hash.
+std::optional<std::string> RuntimeTextFile(const RuntimePack& pack, std::string_view name,
+                                           uint64_t max_bytes = uint64_t{64} << 10);
 
 // Where the loader would find `soname` for a program of `machine` (see MissingLibraries), with
 // `root` before it; nullopt when nowhere.
@@ -48,8 +49,8 @@ std::vector<std::string> MissingLibraries(const std::vector<std::string>& soname
 // The ELF machine of a program or library whose first bytes are `header`; 0 when not ELF.
 uint16_t ElfMachine(std::string_view header);
 
-// "This book needs the X11 library libXcomposite, which this system does not have: install the
-// package libxcomposite1 (Debian, Ubuntu) or libXcomposite (Fedora)."; several in one sentence.
+// "This book needs the X11 library libX11-xcb, which this system does not have: install the
+// package libx11-xcb1 (Debian, Ubuntu) or libX11-xcb (Fedora)."; several in one sentence.
 std::string MissingLibrariesText(const std::vector<std::string>& sonames);
 
 // Why no window of the book could show, from the reader's DISPLAY, WAYLAND_DISPLAY and

@@ -50,6 +50,21 @@ bool AddWithNeeds(const std::string& soname, const std::string& runtime_librarie
   return true;
 }
 
+// Whether the file at `desktop` defines every symbol the file at `carried` defines, and more:
+// a later release of a library whose file name keeps one number across releases (the X and
+// xcb libraries: libxcb-present.so.0.0.0 in every libxcb).
+bool DefinesMore(const std::string& desktop, const std::string& carried) {
+  const auto desktop_file = FileMapping::Map(desktop);
+  const auto carried_file = FileMapping::Map(carried);
+  if (!desktop_file || !carried_file) return false;
+  // The same build (the book made on a machine like the reader's) needs no reading.
+  if (desktop_file->bytes() == carried_file->bytes()) return false;
+  const std::vector<std::string_view> theirs = ElfDefinedSymbols(desktop_file->bytes());
+  const std::vector<std::string_view> ours = ElfDefinedSymbols(carried_file->bytes());
+  return !ours.empty() && theirs.size() > ours.size() &&
+         std::includes(theirs.begin(), theirs.end(), ours.begin(), ours.end());
+}
+
 }  // namespace
 
 std::vector<LibraryVersion> ParseLibraryVersions(const std::string& text) {
@@ -58,19 +73,30 @@ std::vector<LibraryVersion> ParseLibraryVersions(const std::string& text) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
-    const size_t space = line.find(' ');
-    if (space != std::string::npos && space > 0 && space + 1 < line.size() &&
-        line.find('/') == std::string::npos)
-      libraries.push_back({line.substr(0, space), line.substr(space + 1)});
     start = end + 1;
+    std::vector<std::string> words;
+    for (size_t at = 0; at <= line.size();) {
+      size_t blank = line.find(' ', at);
+      if (blank == std::string::npos) blank = line.size();
+      words.push_back(line.substr(at, blank - at));
+      at = blank + 1;
+    }
+    const bool by_symbols = words.size() == 3 && words[2] == kBySymbols;
+    if ((words.size() != 2 && !by_symbols) || words[0].empty() || words[1].empty() ||
+        line.find('/') != std::string::npos)
+      continue;
+    libraries.push_back({words[0], words[1], by_symbols});
   }
   return libraries;
 }
 
 std::string LibraryVersionsText(const std::vector<LibraryVersion>& libraries) {
   std::string text;
-  for (const LibraryVersion& library : libraries)
-    text += library.soname + ' ' + library.version + '\n';
+  for (const LibraryVersion& library : libraries) {
+    text += library.soname + ' ' + library.version;
+    if (library.by_symbols) text += std::string(" ") + kBySymbols;
+    text += '\n';
+  }
   return text;
 }
 
@@ -107,7 +133,12 @@ std::vector<std::string> NewerDesktopLibraries(const std::vector<LibraryVersion>
     const std::optional<std::string> path = FindLibrary(library.soname, root, machine);
     if (!path) continue;
     const std::string desktop = VersionOfFileName(FileName(RealPath(*path)));
-    if (desktop.empty() || CompareVersions(desktop, library.version) <= 0) continue;
+    if (desktop.empty()) continue;
+    const int order = CompareVersions(desktop, library.version);
+    if (order < 0) continue;
+    if (order == 0 &&
+        (!library.by_symbols || !DefinesMore(*path, runtime_libraries + "/" + library.soname)))
+      continue;
     std::vector<std::string> mine;
     std::set<std::string> seen_here = seen;
     if (!AddWithNeeds(library.soname, runtime_libraries, root, machine, 0, mine, seen_here))

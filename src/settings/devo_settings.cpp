@@ -51,6 +51,10 @@ DevoSettingsValues ReadDevoSettings(const SettingsText& text) {
   for (size_t i = 0; i < s.search.size(); ++i) {
     s.search[i] = str("search", std::to_string(i + 1), defaults.search[i]);
   }
+  if (const auto order = text.Find("search", "order"))
+    s.order = ParseSearchOrder(*order).value_or(defaults.order);
+  if (const auto match = text.Find("search", "match"))
+    s.match = ParseSearchMatch(*match).value_or(defaults.match);
 
   s.UseTOCauto = boolean("PFiles", "UseTOCauto", defaults.UseTOCauto);
   s.UseTOC = boolean("PFiles", "UseTOC", defaults.UseTOC);

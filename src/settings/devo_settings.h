@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "settings/data_positions.h"
+#include "settings/search_choices.h"
 #include "settings/settings_text.h"
 #include "units/byte_text.h"
 
@@ -41,6 +42,10 @@ struct DevoSettingsValues {
   // [search], keys 1 to 5: search[0] is key 1
   std::array<Bytes, 5> search = {"Search current page:", "Search this page",
                                  "Search all pages for:", "Search results:", "Close"};
+  // [search] order and match: the search pane's choices until the reader makes their own; a word
+  // the viewer does not know keeps the default
+  SearchOrder order = SearchOrder::kBookOrder;
+  SearchMatch match = SearchMatch::kSource;
   // [PFiles]
   bool UseTOCauto = false;
   bool UseTOC = false;

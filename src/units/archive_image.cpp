@@ -16,6 +16,7 @@
 #include "marker_scan.h"
 #include "os/file_mapping.h"
 #include "record_index.h"
+#include "record_positions.h"
 #include "zlib_inflate.h"
 
 namespace ebook {
@@ -105,6 +106,11 @@ struct ArchiveImage::IndexState {
   std::thread background;
   std::once_flag internal_list_read;
   std::optional<std::vector<Bytes>> internal_list;
+  std::once_flag positions_read;
+  std::optional<RecordPositions> positions;
+  // Set once a listed record is not where the positions say: from then on the whole book is
+  // searched as if it had none.
+  std::atomic<bool> positions_distrusted{false};
 
   ~IndexState() {
     stop = true;
@@ -177,8 +183,25 @@ const RecordIndex& ArchiveImage::index() const {
   return *index_->ready.load(std::memory_order_acquire);
 }
 
+const RecordPositions* ArchiveImage::trusted_positions() const {
+  std::call_once(index_->positions_read,
+                 [this] { index_->positions = RecordPositions::Read(region()); });
+  if (!index_->positions || index_->positions_distrusted.load()) return nullptr;
+  return &*index_->positions;
+}
+
+bool ArchiveImage::positions_in_use() const {
+  return index_ && trusted_positions() != nullptr;
+}
+
 void ArchiveImage::index_in_background() const {
   if (!index_) return;
+  // Every look-up is answered from the positions; the index is built only should they fail.
+  if (trusted_positions()) return;
+  start_background_index();
+}
+
+void ArchiveImage::start_background_index() const {
   const std::lock_guard<std::mutex> lock(index_->mutex);
   if (index_->building || index_->ready.load() != nullptr) return;
   index_->building = true;
@@ -192,8 +215,20 @@ void ArchiveImage::index_in_background() const {
   });
 }
 
+void ArchiveImage::distrust_positions() const {
+  if (index_->positions_distrusted.exchange(true)) return;
+  // As a book without positions starts: look-ups search the front while the index is built.
+  start_background_index();
+}
+
 size_t ArchiveImage::index_waits() const {
   return index_ ? index_->waits.load() : 0;
+}
+
+bool ArchiveImage::index_started() const {
+  if (!index_) return false;
+  const std::lock_guard<std::mutex> lock(index_->mutex);
+  return index_->building || index_->ready.load() != nullptr;
 }
 
 bool ArchiveImage::index_ready() const {
@@ -253,6 +288,17 @@ std::optional<RecordLocation> ArchiveImage::locate(std::string_view name) const 
   // A name holding the terminator can only be matched across it; the index does not know such
   // names, so those few lookups search.
   if (upper.find(kNameTerminator) != Bytes::npos || !index_) return locate_by_scan(name);
+  if (const RecordPositions* positions = trusted_positions()) {
+    const std::optional<ListedRecord> listed = positions->find(upper);
+    if (!listed) return std::nullopt;
+    const std::string_view searched = region();
+    if (RecordPositions::Matches(searched, *listed, upper)) {
+      // The end as the plain search finds it, which reads only the record's own data.
+      const RecordLocation where = finish_location(region_begin_ + listed->marker_offset, upper);
+      if (where.data_end == region_begin_ + listed->data_end) return where;
+    }
+    distrust_positions();
+  }
   if (listed_absent(upper)) return std::nullopt;
   if (!index_ready() && index_->in_background.load()) {
     Bytes start_marker(kRecordStartMarker);

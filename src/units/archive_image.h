@@ -16,6 +16,7 @@ namespace ebook {
 
 class FileMapping;
 class RecordIndex;
+class RecordPositions;
 
 // Where a record's compressed data lies inside the image.
 struct RecordLocation {
@@ -48,6 +49,8 @@ class ArchiveImage {
   // looked for from the record's data on. Uses the index built once per image; until it is ready
   // (see index_in_background) a look-up first searches the region's first few megabytes, where
   // books keep the records a start needs. Safe from several threads at once.
+  // A book that carries the positions of all its records first is answered from them, each record
+  // checked where they put it; one that is not there makes the whole book searched as follows.
   // An internal (".KUVE") name the book's list of internal records leaves out is absent, whatever
   // follows; a book without the list, or with a damaged one, is searched as described above.
   std::optional<RecordLocation> locate(std::string_view name) const;
@@ -68,10 +71,17 @@ class ArchiveImage {
   // holds no such record. Errors as get_record's.
   std::string_view get_record_in(std::string_view name, InflateRoom& room) const;
 
-  // Starts building the index on a thread of its own (its search of the region on several), so
+  // Whether look-ups are answered from the positions of all records the book carries first: found
+  // there, checked and never disagreeing with the book so far.
+  bool positions_in_use() const;
+
+  // Unless the book's record positions answer every look-up, starts building the index on a
+  // thread of its own (its search of the region on several), so
   // that the first look-ups need not wait for it. Pages of a mapping read only for the index are
   // given back as the search passes them. Does nothing once the index exists or is being built.
   void index_in_background() const;
+  // Whether the index is being built or complete (for tests and benchmarks).
+  bool index_started() const;
   // Whether the index is complete (for tests and benchmarks).
   bool index_ready() const;
   // How many look-ups had to wait for the index, or build it themselves (for tests and benchmarks).
@@ -84,6 +94,9 @@ class ArchiveImage {
   RecordLocation finish_location(size_t marker_offset, std::string_view upper_name) const;
   EarlyAnswer search_early(std::string_view start_marker, size_t& hit) const;
   const RecordIndex& index() const;
+  const RecordPositions* trusted_positions() const;
+  void distrust_positions() const;
+  void start_background_index() const;
 
   // What keeps the bytes alive: the string or the mapping.
   std::shared_ptr<const void> backing_;

@@ -32,9 +32,9 @@ void LoadExeImage() {
   // The running file itself, not its name: a copy replaced or deleted on disk since the start
   // still gives the bytes this process runs. While it runs nobody can write it, so the mapping
   // made once holds the file as it was at the start, and loading again keeps it.
-  const std::string own = OwnExecutableLink();
+  const std::string own = BookFileLink();
   if (!ExeImage().empty() && ExeImage().mapped_path() == own) return;
-  ExeImage() = MapImage(own, OwnExecutablePath());
+  ExeImage() = MapImage(own, BookFilePath());
   if (ExeImage().region().size() >= kBackgroundIndexBytes) ExeImage().index_in_background();
 }
 

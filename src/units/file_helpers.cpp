@@ -8,7 +8,7 @@ namespace ebook {
 void WriteStringToFile(std::string_view bytes, const std::string& path) {
   if (bytes.empty()) return;
   const std::string target =
-      (!path.empty() && path.front() == '/') ? path : OwnExecutableFolder() + "/" + path;
+      (!path.empty() && path.front() == '/') ? path : BookFileFolder() + "/" + path;
   if (!WriteWholeFile(target, bytes)) throw EFCreateError(path);
 }
 

@@ -499,7 +499,11 @@ Bytes SearchIndexWriter::record(uint64_t bytes_before) {
   return out;
 }
 
-Bytes SearchIndexRecordOf(const ArchiveImage& image, IndexRoom room) {
+namespace {
+
+// The index of the searchable records of `image`, for a record after `bytes_before` bytes of its
+// region.
+Bytes IndexOfPages(const ArchiveImage& image, uint64_t bytes_before, IndexRoom room) {
   SearchIndexWriter writer;
   RecordWalk walk(image);
   WalkedRecord record;
@@ -514,10 +518,52 @@ Bytes SearchIndexRecordOf(const ArchiveImage& image, IndexRoom room) {
     }
     writer.add_page(record.name, PageGrams(page));
   }
-  Bytes index = writer.record(image.region().size());
+  Bytes index = writer.record(bytes_before);
   if (room == IndexRoom::kWhenWorthItsRoom && !SearchIndexWorthItsRoom(index.size(), page_bytes))
     index.clear();
   return index;
+}
+
+// The data of the whole index record `record`.
+Bytes IndexData(const Bytes& record) {
+  const size_t head = kRecordStartMarker.size() + kSearchIndexRecord.size() + 1;
+  const size_t tail = kRecordEndMarker.size() + kSearchIndexRecord.size();
+  return record.substr(head, record.size() - head - tail);
+}
+
+}  // namespace
+
+Bytes SearchIndexRecordOf(const ArchiveImage& image, IndexRoom room) {
+  return IndexOfPages(image, image.region().size(), room);
+}
+
+Bytes NoSearchIndexRecord() {
+  Bytes out(kRecordStartMarker);
+  out += kSearchIndexRecord;
+  out += kNameTerminator;
+  out = MarkerFreeStoredStream(Bytes(), out);
+  out += kRecordEndMarker;
+  out += kSearchIndexRecord;
+  return out;
+}
+
+void AppendRecordsWithSearchIndex(Bytes& archive, std::vector<RawRecord> records, IndexRoom room) {
+  const size_t start = archive.size();
+  // First with the empty index, which tells where the index will lie; the positions do not change
+  // their size with the index's.
+  records.push_back({Bytes(kSearchIndexRecord), IndexData(NoSearchIndexRecord())});
+  AppendRecordsWithPositions(archive, records);
+  const size_t index_at =
+      archive.size() - RecordFrameSize(kSearchIndexRecord) - records.back().compressed.size();
+  Bytes index;
+  {
+    const ArchiveImage image(archive);
+    index = IndexOfPages(image, index_at - image.region_begin(), room);
+  }
+  if (index.empty()) return;
+  archive.resize(start);
+  records.back().compressed = IndexData(index);
+  AppendRecordsWithPositions(archive, records);
 }
 
 }  // namespace ebook

@@ -10,6 +10,7 @@
 
 #include "archive_image.h"
 #include "byte_text.h"
+#include "record_positions_writer.h"
 
 namespace ebook {
 
@@ -78,5 +79,16 @@ inline bool SearchIndexWorthItsRoom(size_t record_size, size_t page_bytes) {
 // nothing for a book where it is not (as the builder does).
 enum class IndexRoom { kAlways, kWhenWorthItsRoom };
 Bytes SearchIndexRecordOf(const ArchiveImage& image, IndexRoom room = IndexRoom::kAlways);
+
+// The index record of a book searched page by page: an empty stream, which the viewer takes for no
+// index. The positions of the records are planned before the pages are deflated, so they list the
+// index before it is known whether it is worth its room; where it is not, this one takes its place.
+Bytes NoSearchIndexRecord();
+
+// Appends to `archive` (a viewer's file) the positions record, `records`, and last the search
+// index of their searchable pages, listed by the positions, as the builder writes a book; with
+// kWhenWorthItsRoom, NoSearchIndexRecord where the index is not worth its room.
+void AppendRecordsWithSearchIndex(Bytes& archive, std::vector<RawRecord> records,
+                                  IndexRoom room = IndexRoom::kWhenWorthItsRoom);
 
 }  // namespace ebook

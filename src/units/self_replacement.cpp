@@ -88,9 +88,9 @@ std::vector<std::string> ReplacerCopiesInCurrentFolder() {
 
 StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
                                      const std::function<void()>& pump,
-                                     uint32_t delete_wait_limit_ms) {
-  const std::string own_path = OwnExecutablePath();
-  const std::string folder = OwnExecutableFolder();
+                                     uint32_t delete_wait_limit_ms, Replacement replacement) {
+  const std::string own_path = BookFilePath();
+  const std::string folder = BookFileFolder();
   const int entered = folder.empty() ? ENOENT : SetCurrentFolder(folder);
   if (entered != 0) {
     Complain("cannot enter the program's folder " + folder + ": " + ErrorText(entered));
@@ -106,7 +106,8 @@ StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
   }
 
   const std::string own_name = std::filesystem::path(own_path).filename().string();
-  if (UpperAsciiLetters(own_name) != kReplacerName) return StartupOutcome::kContinue;
+  if (replacement == Replacement::kNever || UpperAsciiLetters(own_name) != kReplacerName)
+    return StartupOutcome::kContinue;
 
   if (first.empty()) {
     Complain(own_name + " was started without the copy to replace; nothing replaced");

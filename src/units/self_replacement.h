@@ -52,13 +52,18 @@ DeleteOutcome DeleteWithRetries(const std::string& path, uint32_t limit_ms,
 
 enum class StartupOutcome { kContinue, kQuitRequested };
 
+// Whether this start may replace another copy (steps 3 to 8 below). A book file handed to an
+// installed viewer on its command line never does: the replacement is a book's own running copy
+// putting itself in place of another, and a reader opening a file means only to read it.
+enum class Replacement { kAllowed, kNever };
+
 // `args` are the command-line arguments after the program's name (possibly none); `pump` handles
 // the caller's pending messages during the waits. In order:
 //  1. makes the executable's folder current (if it cannot, a message on stderr and kContinue: every
 //     relative name below would point elsewhere);
 //  2. first argument exactly "deltemp": DeleteWithRetries of each of
 //     ReplacerCopiesInCurrentFolder() (a wait given up is reported, the start goes on);
-//  3. executable's name upper-cased not TEMP0A0.EXE: kContinue;
+//  3. `replacement` kNever, or the executable's name upper-cased not TEMP0A0.EXE: kContinue;
 //  4. no first argument, or one that names this very file: a message on stderr and kContinue,
 //     since there is nothing to replace (a normal start follows);
 //  5. LoadExeImage (raises EFOpenError);
@@ -71,6 +76,7 @@ enum class StartupOutcome { kContinue, kQuitRequested };
 //     on stderr only) and returns kQuitRequested: the caller ends the application.
 StartupOutcome RunArchiveStartupStep(const std::vector<std::string>& args,
                                      const std::function<void()>& pump,
-                                     uint32_t delete_wait_limit_ms = kDeleteWaitLimitMs);
+                                     uint32_t delete_wait_limit_ms = kDeleteWaitLimitMs,
+                                     Replacement replacement = Replacement::kAllowed);
 
 }  // namespace ebook

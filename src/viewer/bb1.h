@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -24,11 +25,13 @@
 #include "engine/internet_session.h"
 #include "os/file_descriptor.h"
 #include "platform/vcl_timer.h"
+#include "settings/search_choices.h"
 #include "units/byte_text.h"
 #include "viewer/rules/command_origin.h"
 #include "viewer/rules/first_page.h"
 #include "viewer/rules/reading_state.h"
 #include "viewer/rules/toc_follow.h"
+#include "viewer/rules/toolbar_buttons.h"
 #include "viewer/rules/toolbar_layout.h"
 #include "viewer/tree_view_ex.h"
 
@@ -97,41 +100,49 @@ class TBB1 : public QWidget {
   HRESULT webbrowser1TranslateAccelerator(Qt::KeyboardModifiers keys);
   // Whether a search of all pages is running.
   bool Searching() const;
+  // The search pane's choices of order and of what a page's match is sought in: the book's
+  // defaults, the reader's from the reading state, or as the reader has set them.
+  SearchChoices CurrentSearchChoices() const;
+  void SetSearchChoices(const SearchChoices& choices);
 
   // Whether the splitter between the side pane and the browser is shown.
   bool SplitterShown() const { return splitter_shown_; }
   // Where the toolbar strip lies.
   bool ToolbarAtBottom() const { return toolbar_at_bottom_; }
 
-  // Controls, by their form names. SpeedButton[n] is SpeedButton<n> (1 to 12; [0] is unused).
-  QFrame* Panel1 = nullptr;
-  std::array<QToolButton*, 13> SpeedButton{};
-  QLabel* Image1 = nullptr;
+  // Controls, by their form names (the names the book's settings speak of), with their roles.
+  // SpeedButton[n] is SpeedButton<n>, 1 to 12, named by ToolbarButton; [0] is unused.
+  QFrame* Panel1 = nullptr;  // the toolbar strip
+  std::array<QToolButton*, kSpeedButtonSlots> SpeedButton{};
+  QLabel* Image1 = nullptr;  // the book's logo at the strip's right end
   // Toolbar: at the strip's end when the window is too narrow for the shown buttons; its menu
   // holds the ones that did not fit.
   QToolButton* OverflowButton = nullptr;
-  QFrame* Panel2 = nullptr;
-  QFrame* SearchPanel = nullptr;
-  QFrame* TocPanel = nullptr;
-  QSplitter* Splitter1 = nullptr;
-  TEmbeddedWB* webbrowser1 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
-  std::array<QIcon, 3> ImagesVST2;
-  VclTimer* Timer1 = nullptr;
-  TTreeViewEx* TOCtree = nullptr;
-  QLabel* TocLabel = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label4 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  TTreeViewEx* SearchTree = nullptr;
+  QFrame* Panel2 = nullptr;            // the side pane, holding the contents or the search
+  QFrame* SearchPanel = nullptr;       // the side pane's search
+  QFrame* TocPanel = nullptr;          // the side pane's table of contents
+  QSplitter* Splitter1 = nullptr;      // between the side pane and the browser
+  TEmbeddedWB* webbrowser1 = nullptr;  // the browser control that shows the pages
+  QPlainTextEdit* Memo1 = nullptr;     // hidden; part of the form, nothing reads it
+  std::array<QIcon, 3> ImagesVST2;     // the contents tree's node pictures
+  VclTimer* Timer1 = nullptr;          // the automatic advance through the contents
+  TTreeViewEx* TOCtree = nullptr;      // the table of contents
+  QLabel* TocLabel = nullptr;          // the contents pane's heading
+  QLabel* Label1 = nullptr;            // search: the caption over Edit1 ([search] 3)
+  QLabel* Label2 = nullptr;            // search: the caption over the results ([search] 4)
+  QLabel* Label4 = nullptr;            // search: the caption over Button2 ([search] 1)
+  QPushButton* Button1 = nullptr;      // search: searches all pages for Edit1's text
+  QPushButton* Button2 = nullptr;      // search: finds on the page on screen ([search] 2)
+  QLineEdit* Edit1 = nullptr;          // search: the text to search for
+  TTreeViewEx* SearchTree = nullptr;   // search: the results, one per page
   // Search: the heading, the status strip and the record names of the results.
   QLabel* SearchLabel = nullptr;
-  QFrame* Panel4 = nullptr;
-  QLabel* Label3 = nullptr;
+  QFrame* Panel4 = nullptr;  // search: the status strip under the results
+  QLabel* Label3 = nullptr;  // search: the status text ("Searching...", "<n> Pages found")
   std::vector<Bytes> SearchResultNames;
+  // Search: the order of the results, and whether a page's source or its text is matched.
+  QComboBox* SearchOrderBox = nullptr;
+  QComboBox* SearchMatchBox = nullptr;
 
   // Viewer state.
   bool CanGoBack = false;
@@ -172,6 +183,8 @@ class TBB1 : public QWidget {
   void FindAgain(bool backward);
   void Zoom(int direction);
   void EndSearch();
+  // A choice of the pane changed by the reader: the listed results follow it.
+  void SearchChoiceChange();
   void HighlightSearchedText();
   void RunPageCommand(int command, const Bytes& argument);
   bool IsBookPageAddress(const QString& address) const;

@@ -33,7 +33,7 @@ namespace {
 // executable.
 OpenPlace PlaceOfExecutable() {
   OpenPlace place;
-  place.executable_folder = OwnExecutableFolder();
+  place.executable_folder = BookFileFolder();
   place.drive = MountPointOf(place.executable_folder);
   return place;
 }

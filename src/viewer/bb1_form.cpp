@@ -111,7 +111,8 @@ void TBB1::BuildToolbar() {
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFrameShape(QFrame::NoFrame);
   Panel1->setFixedHeight(50);
-  for (int number : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
+  for (int number : {kBackButton, kNextButton, kReloadButton, kHomeButton, kStopButton,
+                     kSearchButton, kPrintButton, kAboutButton, kExitButton, kContentButton}) {
     QToolButton* button = MakeSpeedButton(number, Panel1);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIcon(BuiltInButtonPicture(number));
@@ -148,10 +149,10 @@ void TBB1::BuildSidePane() {
   QFont bold = TocLabel->font();
   bold.setBold(true);
   TocLabel->setFont(bold);
-  SpeedButton[11] = MakeSpeedButton(11, TocPanel);
-  SpeedButton[11]->setToolTip(QStringLiteral("Close"));
+  SpeedButton[kTocCloseButton] = MakeSpeedButton(kTocCloseButton, TocPanel);
+  SpeedButton[kTocCloseButton]->setToolTip(QStringLiteral("Close"));
   toc_head->addWidget(TocLabel, 1);
-  toc_head->addWidget(SpeedButton[11]);
+  toc_head->addWidget(SpeedButton[kTocCloseButton]);
   toc->addLayout(toc_head);
   auto* toc_bevel = new QFrame(TocPanel);
   toc_bevel->setFrameShape(QFrame::HLine);
@@ -168,17 +169,6 @@ void TBB1::BuildSidePane() {
   TocPanel->hide();
   SearchPanel->hide();
   Panel2->hide();
-}
-
-void TBB1::ShowSplitter(bool shown) {
-  splitter_shown_ = shown;
-  Splitter1->setHandleWidth(shown ? 5 : 0);
-}
-
-void TBB1::MoveToolbarToBottom() {
-  layout_->removeWidget(Panel1);
-  layout_->addWidget(Panel1);
-  toolbar_at_bottom_ = true;
 }
 
 void TBB1::ShowAsDesigned() {

@@ -30,11 +30,11 @@ void Select(TTreeViewEx& tree, const TocNode* node) {
 }  // namespace
 
 void TBB1::BindNavigation() {
-  connect(SpeedButton[1], &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-  connect(SpeedButton[2], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-  connect(SpeedButton[3], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-  connect(SpeedButton[4], &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-  connect(SpeedButton[5], &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+  connect(SpeedButton[kBackButton], &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(SpeedButton[kNextButton], &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  connect(SpeedButton[kReloadButton], &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+  connect(SpeedButton[kHomeButton], &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+  connect(SpeedButton[kStopButton], &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
 }
 
 void TBB1::SpeedButton1Click() {

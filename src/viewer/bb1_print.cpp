@@ -7,17 +7,17 @@
 namespace ebook {
 
 void TBB1::BindPrint() {
-  connect(SpeedButton[7], &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
-  connect(SpeedButton[8], &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
-  connect(SpeedButton[9], &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
+  connect(SpeedButton[kPrintButton], &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+  connect(SpeedButton[kAboutButton], &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+  connect(SpeedButton[kExitButton], &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
 }
 
 void TBB1::SpeedButton8Click() {
   TBB2* box = BB2();
   // The box is made at start; a window without one (tests) makes its own.
   if (box == nullptr) box = new TBB2(this);
-  box->Button1->setText(SpeedButton[10]->toolTip());
-  box->setWindowTitle(SpeedButton[8]->text());
+  box->Button1->setText(SpeedButton[kSearchCloseButton]->toolTip());
+  box->setWindowTitle(SpeedButton[kAboutButton]->text());
   box->ClearLines();
   box->AddLine(QString());
   const DevoSettingsValues& settings = DevoSettings();

@@ -1,6 +1,6 @@
 // TBB1's reading state, kept beside the bookmark when the book keeps one: the window, the side
-// pane, the zoom and the scroll position of the bookmarked page, stored at closing and restored
-// at the next start. Values that do not read are ignored, one by one.
+// pane, the zoom, the scroll position of the bookmarked page and the search's choices, stored at
+// closing and restored at the next start. Values that do not read are ignored, one by one.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -92,7 +92,8 @@ void TBB1::RestoreWindowState(const WindowFrame& frame, OuterSize& outer) {
 // The book's stored values, bookmark and reading state, from one reading of the store.
 std::optional<QString> TBB1::StoredValue(std::string_view name) {
   static constexpr std::string_view kNames[] = {kBookmarkValueName, kWindowValueName,
-                                                kPaneValueName, kZoomValueName, kScrollValueName};
+                                                kPaneValueName,     kZoomValueName,
+                                                kScrollValueName,   kSearchValueName};
   if (!stored_values_) {
     const std::vector<std::optional<QString>> read =
         ReadUserStrings(BookmarkKey(), {std::begin(kNames), std::end(kNames)});
@@ -109,6 +110,9 @@ void TBB1::ReadReadingState() {
   restored_pane_ = ParseStored(StoredValue(kPaneValueName), &ParsePaneState);
   if (const std::optional<double> zoom = ParseStored(StoredValue(kZoomValueName), &ParseZoom))
     webbrowser1->view()->setZoomFactor(*zoom);
+  if (const std::optional<SearchChoices> choices =
+          ParseStored(StoredValue(kSearchValueName), &ParseSearchChoices))
+    SetSearchChoices(*choices);
   restored_scroll_ = ParseStored(StoredValue(kScrollValueName), &ParseScroll);
   if (restored_scroll_) {
     connect(
@@ -187,6 +191,8 @@ void TBB1::StoreReadingState() {
                       QString::fromStdString(FormatZoom(webbrowser1->view()->zoomFactor())));
   values.emplace_back(kScrollValueName,
                       scroll ? QString::fromStdString(FormatScroll(*scroll)) : QString());
+  values.emplace_back(kSearchValueName,
+                      QString::fromStdString(FormatSearchChoices(CurrentSearchChoices())));
   const std::string key = BookmarkKey();
   if (!WriteUserStrings(key, values))
     std::fprintf(stderr, "ebook: the reading state could not be written to %s\n",

@@ -6,6 +6,9 @@
 // and a few at a time, so it keeps handling its events also while a huge page is searched. A
 // search asked for while one runs is ignored, so the result nodes and their record names stay
 // paired and the status ends with the count of the search that ran.
+//
+// By relevance, the results are ranked once all pages are found, and then listed in that order.
+// A choice of the pane changed while results are listed (or a search runs) searches again.
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QTimer>
@@ -29,6 +33,7 @@
 #include "viewer/rules/error_box_text.h"
 #include "viewer/rules/page_search.h"
 #include "viewer/rules/parallel_page_search.h"
+#include "viewer/rules/relevance_results.h"
 #include "viewer/rules/result_captions.h"
 #include "viewer/rules/search_snippet.h"
 #include "viewer/search_result_delegate.h"
@@ -121,8 +126,8 @@ const SearchIndex* BookSearchIndex() {
 // with it.
 class SearchRun : public QObject {
  public:
-  SearchRun(TBB1& window, std::string text)
-      : QObject(&window), window_(window), text_(std::move(text)) {
+  SearchRun(TBB1& window, std::string text, SearchChoices choices)
+      : QObject(&window), window_(window), text_(std::move(text)), choices_(choices) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursor_set_ = true;
     // The image is loaded and the workers start once the click has been handled.
@@ -143,6 +148,8 @@ class SearchRun : public QObject {
     QApplication::restoreOverrideCursor();
   }
 
+  bool ByRelevance() const { return choices_.order == SearchOrder::kRelevance; }
+
   void Deliver() {
     if (stopped_) return;
     try {
@@ -156,21 +163,38 @@ class SearchRun : public QObject {
               QMetaObject::invokeMethod(
                   this, [this] { Deliver(); }, Qt::QueuedConnection);
             },
-            BookSearchIndex());
+            choices_, BookSearchIndex());
         return;
       }
-      std::vector<FoundPage> found;
-      const bool more = search_->take(found, kResultsPerTurn);
-      for (FoundPage& page : found) {
-        auto* node = new QTreeWidgetItem(window_.SearchTree);
-        node->setText(0, QString::fromStdU16String(page.caption));
-        ShowSnippet(*node, page.snippet);
-        for (const ResultCaptions::Note& note : captions_.Add(page.caption, page.record_name))
-          ShowNote(*window_.SearchTree->topLevelItem(static_cast<int>(note.result)), note.text);
-        window_.SearchResultNames.push_back(std::move(page.record_name));
+      if (!ranked_) {
+        std::vector<FoundPage> found;
+        const bool more = search_->take(found, kResultsPerTurn);
+        if (!ByRelevance()) {
+          List(found.begin(), found.end());
+          if (!more) window_.EndSearch();
+          return;
+        }
+        for (FoundPage& page : found) found_.push_back(std::move(page));
+        if (more) return;
+        SortByRelevance(found_);
+        ranked_ = true;
       }
-      if (!more) window_.EndSearch();
+      // The ranked results, a few at each turn of the event loop.
+      const size_t end = std::min(found_.size(), listed_ + kResultsPerTurn);
+      List(found_.begin() + static_cast<std::ptrdiff_t>(listed_),
+           found_.begin() + static_cast<std::ptrdiff_t>(end));
+      listed_ = end;
+      if (listed_ < found_.size()) {
+        QTimer::singleShot(0, this, [this] { Deliver(); });
+        return;
+      }
+      window_.EndSearch();
     } catch (const std::exception& error) {
+      // The pages found up to the failure are listed, ranked among themselves.
+      if (ByRelevance() && !ranked_) {
+        SortByRelevance(found_);
+        List(found_.begin(), found_.end());
+      }
       // Everything is restored first; then the error goes to the error box.
       const std::string message = ReaderErrorText(error);
       window_.EndSearch();
@@ -178,13 +202,26 @@ class SearchRun : public QObject {
     }
   }
 
+  void List(std::vector<FoundPage>::iterator begin, std::vector<FoundPage>::iterator end) {
+    for (auto page = begin; page != end; ++page) {
+      auto* node = new QTreeWidgetItem(window_.SearchTree);
+      node->setText(0, QString::fromStdU16String(page->caption));
+      ShowSnippet(*node, page->snippet, page->in_markup_only);
+      for (const ResultCaptions::Note& note : captions_.Add(page->caption, page->record_name))
+        ShowNote(*window_.SearchTree->topLevelItem(static_cast<int>(note.result)), note.text);
+      window_.SearchResultNames.push_back(std::move(page->record_name));
+    }
+  }
+
   // The line of the page's text under the caption; the tooltip holds both whole, for a pane too
   // narrow for them.
-  static void ShowSnippet(QTreeWidgetItem& node, const SearchSnippet& snippet) {
+  static void ShowSnippet(QTreeWidgetItem& node, const SearchSnippet& snippet,
+                          bool in_markup_only) {
     const QString text = QString::fromStdU16String(snippet.text);
     node.setData(0, kSnippetRole, text);
     node.setData(0, kSnippetHitBeginRole, static_cast<int>(snippet.hit_begin));
     node.setData(0, kSnippetHitLengthRole, static_cast<int>(snippet.hit_length));
+    node.setData(0, kSnippetInMarkupRole, in_markup_only);
     ShowToolTip(node);
   }
 
@@ -199,13 +236,22 @@ class SearchRun : public QObject {
     const QString note = node.data(0, kCaptionNoteRole).toString();
     if (!note.isEmpty()) tip += QStringLiteral("  ") + note;
     const QString snippet = node.data(0, kSnippetRole).toString();
-    if (!snippet.isEmpty()) tip += QLatin1Char('\n') + snippet;
+    if (!snippet.isEmpty()) {
+      tip += QLatin1Char('\n');
+      if (node.data(0, kSnippetInMarkupRole).toBool()) tip += SearchResultDelegate::kInMarkupNote;
+      tip += snippet;
+    }
     node.setToolTip(0, tip);
   }
 
   TBB1& window_;
   std::string text_;
+  const SearchChoices choices_;
   std::unique_ptr<ParallelPageSearch> search_;
+  // By relevance: the pages found, ranked once all are; how many of them are listed.
+  std::vector<FoundPage> found_;
+  bool ranked_ = false;
+  size_t listed_ = 0;
   ResultCaptions captions_;
   bool stopped_ = false;
   bool cursor_set_ = false;
@@ -223,12 +269,12 @@ void TBB1::BuildSearchPanel() {
   QFont bold = SearchLabel->font();
   bold.setBold(true);
   SearchLabel->setFont(bold);
-  SpeedButton[10] = new QToolButton(SearchPanel);
-  SpeedButton[10]->setObjectName(QStringLiteral("SpeedButton10"));
-  SpeedButton[10]->setText(QStringLiteral("X"));
-  SpeedButton[10]->setAutoRaise(true);
+  SpeedButton[kSearchCloseButton] = new QToolButton(SearchPanel);
+  SpeedButton[kSearchCloseButton]->setObjectName(QStringLiteral("SpeedButton10"));
+  SpeedButton[kSearchCloseButton]->setText(QStringLiteral("X"));
+  SpeedButton[kSearchCloseButton]->setAutoRaise(true);
   head->addWidget(SearchLabel, 1);
-  head->addWidget(SpeedButton[10]);
+  head->addWidget(SpeedButton[kSearchCloseButton]);
   search->addLayout(head);
   search->addWidget(Bevel(SearchPanel));
 
@@ -249,6 +295,20 @@ void TBB1::BuildSearchPanel() {
   Button1 = new QPushButton(SearchPanel);
   Button1->setObjectName(QStringLiteral("Button1"));
   search->addWidget(Button1);
+  // The choices of the search of all pages; the book's defaults are set with its captions.
+  auto* choices = new QFormLayout();
+  choices->setContentsMargins(0, 0, 0, 0);
+  SearchOrderBox = new QComboBox(SearchPanel);
+  SearchOrderBox->setObjectName(QStringLiteral("SearchOrderBox"));
+  SearchOrderBox->addItem(QStringLiteral("Book order"), static_cast<int>(SearchOrder::kBookOrder));
+  SearchOrderBox->addItem(QStringLiteral("Relevance"), static_cast<int>(SearchOrder::kRelevance));
+  choices->addRow(QStringLiteral("Order:"), SearchOrderBox);
+  SearchMatchBox = new QComboBox(SearchPanel);
+  SearchMatchBox->setObjectName(QStringLiteral("SearchMatchBox"));
+  SearchMatchBox->addItem(QStringLiteral("Page source"), static_cast<int>(SearchMatch::kSource));
+  SearchMatchBox->addItem(QStringLiteral("Page text"), static_cast<int>(SearchMatch::kText));
+  choices->addRow(QStringLiteral("Match in:"), SearchMatchBox);
+  search->addLayout(choices);
   search->addWidget(Bevel(SearchPanel));
 
   Label2 = new QLabel(SearchPanel);
@@ -277,7 +337,7 @@ void TBB1::BuildSearchPanel() {
 }
 
 void TBB1::BindSearch() {
-  connect(SpeedButton[6], &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+  connect(SpeedButton[kSearchButton], &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   // A click opens the result selected after it, also the one already selected; moving the
@@ -291,6 +351,8 @@ void TBB1::BindSearch() {
   });
   connect(webbrowser1, &TEmbeddedWB::DocumentComplete, this, [this] { HighlightSearchedText(); });
   Edit1->installEventFilter(new KeyPressFilter(Edit1, [this](char& key) { Edit1KeyPress(key); }));
+  for (QComboBox* choice : {SearchOrderBox, SearchMatchBox})
+    connect(choice, &QComboBox::activated, this, [this] { SearchChoiceChange(); });
 }
 
 void TBB1::SpeedButton6Click() {
@@ -307,6 +369,30 @@ bool TBB1::Searching() const {
   return search_run_ != nullptr;
 }
 
+SearchChoices TBB1::CurrentSearchChoices() const {
+  return SearchChoices{static_cast<SearchOrder>(SearchOrderBox->currentData().toInt()),
+                       static_cast<SearchMatch>(SearchMatchBox->currentData().toInt())};
+}
+
+void TBB1::SetSearchChoices(const SearchChoices& choices) {
+  SearchOrderBox->setCurrentIndex(SearchOrderBox->findData(static_cast<int>(choices.order)));
+  SearchMatchBox->setCurrentIndex(SearchMatchBox->findData(static_cast<int>(choices.match)));
+}
+
+// Searches the field's text again with the new choice, when there are results (or a search) it
+// changes; a search under way is dropped for the new one. Without a text to search, nothing
+// changes.
+void TBB1::SearchChoiceChange() {
+  if (SearchTextOf(TextBytes(Edit1->text())).empty()) return;
+  if (search_run_ == nullptr && results_text_.isEmpty()) return;
+  if (search_run_ != nullptr) {
+    search_run_->Stop();
+    search_run_->deleteLater();
+    search_run_ = nullptr;
+  }
+  Button1Click();
+}
+
 void TBB1::Button1Click() {
   if (search_run_ != nullptr) return;
   std::string text = SearchTextOf(TextBytes(Edit1->text()));
@@ -316,9 +402,12 @@ void TBB1::Button1Click() {
   results_text_ = QString::fromStdString(text);
   highlight_text_.clear();
   webbrowser1->HighlightText(QString());
+  // The button, disabled with the focus, would hand it to the choices below it: the results
+  // take it, where the reader goes next.
+  if (Button1->hasFocus()) SearchTree->setFocus(Qt::OtherFocusReason);
   Button1->setEnabled(false);
   SearchTree->clear();
-  search_run_ = new SearchRun(*this, std::move(text));
+  search_run_ = new SearchRun(*this, std::move(text), CurrentSearchChoices());
   Label3->setText(QStringLiteral("Searching..."));
 }
 

@@ -54,20 +54,22 @@ void TBB1::FormCreate() {
 
   // Captions: BL1 to BL9 name SpeedButton1 to 9, BL10 the Content button SpeedButton12.
   for (int key = 1; key <= 10; ++key)
-    SpeedButton[key == 10 ? 12 : key]->setText(SettingText(settings.BL[key - 1]));
+    SpeedButton[key == 10 ? kContentButton : key]->setText(SettingText(settings.BL[key - 1]));
   Label4->setText(SettingText(settings.search[0]));
   Button2->setText(SettingText(settings.search[1]));
   Label1->setText(SettingText(settings.search[2]));
   // The search of all pages goes by the Search button's caption, or by its name when the book
   // gives it none.
-  if (SpeedButton[6]->text().trimmed().isEmpty()) {
-    const std::string_view name = ToolbarButtonName(6);
+  if (SpeedButton[kSearchButton]->text().trimmed().isEmpty()) {
+    const std::string_view name = ToolbarButtonName(kSearchButton);
     Button1->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
   } else {
-    Button1->setText(SpeedButton[6]->text());
+    Button1->setText(SpeedButton[kSearchButton]->text());
   }
   Label2->setText(SettingText(settings.search[3]));
-  SpeedButton[10]->setToolTip(SettingText(settings.search[4]));
+  SpeedButton[kSearchCloseButton]->setToolTip(SettingText(settings.search[4]));
+  // The book's choices for the search; the reader's own from the reading state win.
+  SetSearchChoices({settings.order, settings.match});
 
   doregistry();
 

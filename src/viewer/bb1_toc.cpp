@@ -22,10 +22,13 @@ void TBB1::BindToc() {
   connect(webbrowser1->page(), &QWebEnginePage::urlChanged, this, [this] { FollowPageInToc(); });
   connect(TOCtree, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { TOCtreeClick(item); });
-  connect(SpeedButton[12], &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
+  connect(SpeedButton[kContentButton], &QToolButton::clicked, this,
+          [this] { SpeedButton12Click(); });
   // Both close buttons, the search panel's and the table of contents', hide the whole pane.
-  connect(SpeedButton[10], &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
-  connect(SpeedButton[11], &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
+  connect(SpeedButton[kSearchCloseButton], &QToolButton::clicked, this,
+          [this] { SpeedButton10Click(); });
+  connect(SpeedButton[kTocCloseButton], &QToolButton::clicked, this,
+          [this] { SpeedButton10Click(); });
 }
 
 // The handler looks at the tree's selection, whatever node the change was about.

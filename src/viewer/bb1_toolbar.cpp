@@ -16,6 +16,7 @@
 #include "settings/devo_settings.h"
 #include "units/exe_image.h"
 #include "viewer/bb1.h"
+#include "viewer/program_icon.h"
 #include "viewer/qt_text.h"
 #include "viewer/rules/error_box_text.h"
 #include "viewer/rules/navigation_rules.h"
@@ -132,13 +133,13 @@ void TBB1::BindToolbar() {
 }
 
 void TBB1::FitToolbarToStrip() {
-  const ToolbarFit fit = FitToolbarToWidth(toolbar_places_, SpeedButton[1]->width(),
+  const ToolbarFit fit = FitToolbarToWidth(toolbar_places_, SpeedButton[kBackButton]->width(),
                                            Panel1->width(), Image1->width(), kOverflowButtonWidth);
   for (int button : fit.shown) SpeedButton[button]->show();
   for (int button : fit.overflow) SpeedButton[button]->hide();
   if (!fit.overflow.empty()) {
     OverflowButton->setGeometry(fit.overflow_left, 1, kOverflowButtonWidth,
-                                SpeedButton[1]->height());
+                                SpeedButton[kBackButton]->height());
   }
   OverflowButton->setVisible(!fit.overflow.empty());
   // The logo stands at the strip's right end, the strip's full height, where it covers no button.
@@ -161,10 +162,12 @@ void TBB1::ShowOverflowMenu() {
 }
 
 void TBB1::UpdateStepButtons() {
-  SpeedButton[1]->setEnabled(BackAction(DataFlag(kDataAutoAdvance), DataFlag(kDataReadingOrder),
-                                        CanGoBack) != StepAction::kNothing);
-  SpeedButton[2]->setEnabled(NextAction(DataFlag(kDataAutoAdvance), DataFlag(kDataReadingOrder),
-                                        CanGoForward) != StepAction::kNothing);
+  SpeedButton[kBackButton]->setEnabled(BackAction(DataFlag(kDataAutoAdvance),
+                                                  DataFlag(kDataReadingOrder),
+                                                  CanGoBack) != StepAction::kNothing);
+  SpeedButton[kNextButton]->setEnabled(NextAction(DataFlag(kDataAutoAdvance),
+                                                  DataFlag(kDataReadingOrder),
+                                                  CanGoForward) != StepAction::kNothing);
 }
 
 void TBB1::set_toolbar(int width, int height) {
@@ -238,6 +241,8 @@ void TBB1::set_toolbar(int width, int height) {
     // is stored: the transparent corner colour belongs to button pictures only.
     const QPixmap picture = picture_of("LOGO.KUVE", budget, screen);
     Image1->setPixmap(picture);
+    // The book's logo stands for it on the desktop too; without one the program's icon stays.
+    if (!picture.isNull()) setWindowIcon(LogoIcon(picture));
     // At most the screen: of a larger logo the strip shows the middle.
     Image1->resize(BoundLength(picture.width(), kDesignedLogoWidth, area.width),
                    BoundLength(picture.height(), kDesignedLogoHeight, area.height));

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "viewer/licences_box.h"
+
 namespace ebook {
 namespace {
 
@@ -69,6 +71,14 @@ TBB2::TBB2(QWidget* parent) : QDialog(parent) {
   Label2 = new QLabel(this);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setGeometry(8, 268, 0, 0);
+
+  // On the caption's row, after its words, before the button.
+  LicencesLink = new QLabel(QStringLiteral("<a href=\"licences\">Licences</a>"), this);
+  LicencesLink->setObjectName(QStringLiteral("LicencesLink"));
+  LicencesLink->setGeometry(237, 250, 54, 17);
+  LicencesLink->setTextFormat(Qt::RichText);
+  LicencesLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  connect(LicencesLink, &QLabel::linkActivated, this, [this] { ShowLicences(this); });
 
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Button1->setObjectName(QStringLiteral("Button1"));

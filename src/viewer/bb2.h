@@ -23,6 +23,7 @@ class TBB2 : public QDialog {
   QFrame* Bevel8 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
+  QLabel* LicencesLink = nullptr;  // shows the licences of the viewer and what it runs on
   QPushButton* Button1 = nullptr;
 
   // The text's lines, as they were added.

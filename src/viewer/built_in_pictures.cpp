@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include "viewer/rules/toolbar_buttons.h"
+
 namespace ebook {
 namespace {
 
@@ -109,23 +111,23 @@ QPixmap Page() {
 QIcon BuiltInButtonPicture(int number) {
   QStyle* style = QApplication::style();
   switch (number) {
-    case 1:
+    case kBackButton:
       return style->standardIcon(QStyle::SP_ArrowBack);
-    case 2:
+    case kNextButton:
       return style->standardIcon(QStyle::SP_ArrowForward);
-    case 3:
+    case kReloadButton:
       return style->standardIcon(QStyle::SP_BrowserReload);
-    case 4:
+    case kHomeButton:
       return style->standardIcon(QStyle::SP_DirHomeIcon);
-    case 5:
+    case kStopButton:
       return style->standardIcon(QStyle::SP_BrowserStop);
-    case 6:
+    case kSearchButton:
       return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case 7:
+    case kPrintButton:
       return QIcon(PrinterPicture());
-    case 8:
+    case kAboutButton:
       return style->standardIcon(QStyle::SP_MessageBoxInformation);
-    case 9:
+    case kExitButton:
       return style->standardIcon(QStyle::SP_DialogCloseButton);
     default:
       return QIcon(ContentsPicture());

@@ -114,6 +114,16 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                {snippet.mid(begin + length), false}};
   painter->save();
   painter->setPen(colour);
+  if (index.data(kSnippetInMarkupRole).toBool()) {
+    // The note first, in italics: the line that follows is source, not text a reader sees.
+    QFont italic = font;
+    italic.setItalic(true);
+    const QFontMetrics italic_metrics(italic);
+    painter->setFont(italic);
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      italic_metrics.elidedText(kInMarkupNote, Qt::ElideRight, line.width()));
+    line.setLeft(line.left() + italic_metrics.horizontalAdvance(kInMarkupNote));
+  }
   for (const auto& part : parts) {
     if (part.text.isEmpty() || line.width() <= 0) continue;
     const QFontMetrics& part_metrics = part.bold ? bold_metrics : metrics;

@@ -14,6 +14,9 @@ inline constexpr int kSnippetHitBeginRole = Qt::UserRole + 2;
 inline constexpr int kSnippetHitLengthRole = Qt::UserRole + 3;
 // The note beside the caption (a QString), empty for none.
 inline constexpr int kCaptionNoteRole = Qt::UserRole + 4;
+// Whether the page matched in its markup only (a bool): the second line is cut from its source,
+// after a note that says so.
+inline constexpr int kSnippetInMarkupRole = Qt::UserRole + 5;
 
 class SearchResultDelegate : public QStyledItemDelegate {
  public:
@@ -25,6 +28,9 @@ class SearchResultDelegate : public QStyledItemDelegate {
 
   // The font of the second line: a little smaller than the caption's.
   static QFont SnippetFont(const QFont& caption_font);
+
+  // What stands before the second line of a page that matched in its markup only.
+  static inline const QString kInMarkupNote = QStringLiteral("In the markup only: ");
 };
 
 }  // namespace ebook

@@ -265,6 +265,20 @@ INSTANTIATE_TEST_SUITE_P(
                     13,
                     "width: '800px' is not a valid integer value; the viewer would ignore it and "
                     "take 640"},
+        AuthorError{"an order of the search the viewer does not know",
+                    {{"book.ini", kSettings + "[search]\r\n1=Find:\r\norder=ranked\r\n"}},
+                    {},
+                    "book.ini",
+                    14,
+                    "order: 'ranked' is none of 'book' or 'relevance'; the viewer would ignore "
+                    "it and take book"},
+        AuthorError{"a match of the search the viewer does not know",
+                    {{"book.ini", kSettings + "[search]\r\nmatch=visible text\r\n"}},
+                    {},
+                    "book.ini",
+                    13,
+                    "match: 'visible text' is none of 'source' or 'text'; the viewer would "
+                    "ignore it and take source"},
         AuthorError{"a switch written as a word",
                     {{"book.ini", kSettings + "[cEve]\r\nbookmark=yes\r\n"}},
                     {},

@@ -193,7 +193,7 @@ TEST(FolderWarnings, NoneForValuesTheViewerTakes) {
   files["book.ini"] +=
       "[cTool]\r\nbgColor=$00FF0000\r\ntxColor= clbtntext \r\nBL10=Contents\r\n"
       "buttonwidth=0x40\r\nbuttonheight=-5\r\nlogoURL=\r\n"
-      "[cEve]\r\nwidth=\r\nbookmark=1\r\n[search]\r\n5=Close\r\n"
+      "[cEve]\r\nwidth=\r\nbookmark=1\r\n[search]\r\n5=Close\r\norder= Relevance\r\nmatch=TEXT\r\n"
       "; comments and lines without a key are no keys\r\nnot a key\r\n";
   testing_support::WriteFiles(folder / "book", files);
   testing_support::WriteFile(folder / "viewer", testing_support::kFakeViewer);

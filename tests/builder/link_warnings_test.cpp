@@ -218,7 +218,9 @@ TEST(PageLinkSearch, TheQuickScanReadsPlainPagesAsTheParserDoes) {
                                         "<table id=t2>",
                                         "<p/>",
                                         "<my-tag id=m>",
-                                        "<image src=im.png>"};
+                                        "<image src=im.png>",
+                                        "<a href=\"v>w</b>x.htm\">",
+                                        "padding\x7fpadding"};
   uint32_t seed = 12345;
   const auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -239,6 +241,48 @@ TEST(PageLinkSearch, TheQuickScanReadsPlainPagesAsTheParserDoes) {
     ASSERT_EQ(quick.base.has_value(), parsed.base.has_value()) << html;
   }
   EXPECT_GT(plain, 1000) << "plain pages are read by the quick scan";
+}
+
+// Pages the quick scan leaves to the parser, which is given them with their text cut short: the
+// values of their attributes must reach it as written.
+TEST(PageLinkSearch, TheParserReadsValuesThatHoldTagsAsWritten) {
+  const struct {
+    const char* what;
+    std::string html;
+    std::string target;
+  } kCases[] = {
+      {"a value holding text between > and <", "<a href=\"a>b</b> c.htm\">", "a>b</b> c.htm"},
+      {"a value holding a tag of its own", "<p>x <a href=\"x>y<z>w<v.htm\">", "x>y<z>w<v.htm"},
+      {"after a comment that holds a quote", "<!-- a>b <c d=\"e --> <a href=\"p>q<r.htm\">",
+       "p>q<r.htm"},
+      {"after a script that holds a quote", "<script>a<b c=\"</script><a href=\"x>y<z.htm\">",
+       "x>y<z.htm"},
+      {"after a script that holds a comment's start",
+       "<script><!-- a</script> <a href=\"s>t<u.htm\">", "s>t<u.htm"},
+      {"an attribute name holding = and a quote", "<a =\" b=\"c>RUN<d.htm\">", ""},
+      {"after a title in svg, which holds tags",
+       "<svg><title><a title=\"</title> <b>RUN</b>\" href=\"k>l<m.htm\"></svg>", "k>l<m.htm"},
+  };
+  for (const auto& c : kCases) {
+    const HtmlPageLinks page = ReadHtmlPageWithParser(c.html);
+    std::vector<std::string> targets;
+    for (const PageLink& link : page.links) targets.emplace_back(link.target);
+    if (c.target.empty()) {
+      EXPECT_EQ(targets, std::vector<std::string>{}) << c.what;
+    } else {
+      EXPECT_EQ(targets, std::vector<std::string>{c.target}) << c.what;
+    }
+  }
+}
+
+// A DEL, which the parser replaces: the quick scan, which reads eight bytes at a time, must see
+// it wherever it stands and leave the page to the parser.
+TEST(PageLinkSearch, TheQuickScanLeavesPagesWithADeleteToTheParser) {
+  for (size_t shift = 0; shift < 8; ++shift) {
+    const std::string html = std::string(shift, ' ') + "<p>some text <a href=\"page\x7fname.htm\">";
+    EXPECT_EQ(LinksOf(ReadHtmlPage(html)), LinksOf(ReadHtmlPageWithParser(html))) << shift;
+    EXPECT_NE(LinksOf(ReadHtmlPage(html))[0].first, "pagename.htm") << shift;
+  }
 }
 
 struct SheetLinks {

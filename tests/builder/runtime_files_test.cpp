@@ -114,14 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExclusionCase{"listed names and patterns stay out, their near namesakes stay in",
                       {"libc.so.6", "libcups.so.2", "libz.so.1", "libzstd.so.1", "libxcb.so.1",
-                       "libxcb-randr.so.0", "libxcb-icccm.so.4", "libxcb-render-util.so.0",
-                       "libxkbcommon.so.0", "libxkbcommon-x11.so.0", "libGLESv2.so.2",
-                       "libGLU.so.1", "ld-linux-x86-64.so.2", "libX11.so.6", "libX11-xcb.so.1",
-                       "libXss.so.1", "libstdc++.so.6", "libdbus-1.so.3"},
+                       "libxcb-dri3.so.0", "libxcb-randr.so.0", "libxcb-icccm.so.4", "libX11.so.6",
+                       "libX11-xcb.so.1", "libXss.so.1", "libstdc++.so.6", "ld-linux-x86-64.so.2",
+                       "libdbus-1.so.3"},
                       {},
-                      {"libcups.so.2", "libzstd.so.1", "libxcb-icccm.so.4",
-                       "libxcb-render-util.so.0", "libxkbcommon.so.0", "libxkbcommon-x11.so.0",
-                       "libGLU.so.1", "libXss.so.1", "libdbus-1.so.3"}},
+                      {"libcups.so.2", "libzstd.so.1", "libxcb-randr.so.0", "libxcb-icccm.so.4",
+                       "libXss.so.1", "libdbus-1.so.3"}},
         ExclusionCase{
             "a library needed only by an excluded one stays out",
             {"libQt6Gui.so.6", "libfontconfig.so.1", "libexpat.so.1"},
@@ -146,6 +144,76 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"libfontconfig.so.1", {"libexpat.so.1", "libfreetype.so.6"}}},
                       {"libQt6Core.so.6"}}));
 
+// What ties a book to the reader's hardware, display server, sound or configuration is the
+// desktop's; everything else travels, the X extension and xcb protocol libraries among it.
+TEST(DesktopLibraries, TheDesktopKeepsWhatIsTiedToItAndTheRestTravels) {
+  const struct {
+    const char* soname;
+    bool desktop;
+  } cases[] = {
+      // The C library's parts and the loader, and the compiler's run-time libraries.
+      {"libc.so.6", true},
+      {"ld-linux-x86-64.so.2", true},
+      {"libmvec.so.1", true},
+      {"libnss_files.so.2", true},
+      {"libthread_db.so.1", true},
+      {"libstdc++.so.6", true},
+      {"libgcc_s.so.1", true},
+      // The graphics driver's.
+      {"libGL.so.1", true},
+      {"libEGL.so.1", true},
+      {"libGLX.so.0", true},
+      {"libGLdispatch.so.0", true},
+      {"libglapi.so.0", true},
+      {"libgbm.so.1", true},
+      {"libdrm.so.2", true},
+      {"libwayland-client.so.0", true},
+      // glvnd's OpenGL entry points hold no driver code, and desktops' GL packages lack them.
+      {"libOpenGL.so.0", false},
+      // X: the core and the parts the GL driver speaks to the server with.
+      {"libX11.so.6", true},
+      {"libX11-xcb.so.1", true},
+      {"libxcb.so.1", true},
+      {"libxcb-dri2.so.0", true},
+      {"libxcb-dri3.so.0", true},
+      {"libXext.so.6", false},
+      {"libXcomposite.so.1", false},
+      {"libXdamage.so.1", false},
+      {"libXtst.so.6", false},
+      {"libxcb-render.so.0", false},
+      {"libxcb-shape.so.0", false},
+      {"libxcb-present.so.0", false},
+      {"libxcb-icccm.so.4", false},
+      {"libxcb-render-util.so.0", false},
+      {"libxkbcommon.so.0", false},
+      {"libxkbcommon-x11.so.0", false},
+      {"libxkbfile.so.1", false},
+      // Fonts with the reader's configuration; harfbuzz travels with its subsetter.
+      {"libfontconfig.so.1", true},
+      {"libfreetype.so.6", true},
+      {"libexpat.so.1", true},
+      {"libharfbuzz.so.0", false},
+      {"libharfbuzz-subset.so.0", false},
+      // Sound and devices.
+      {"libasound.so.2", true},
+      {"libjack.so.0", true},
+      {"libpipewire-0.3.so.0", true},
+      {"libusb-1.0.so.0", true},
+      // The base system's, and what Debian 13's minimal system no longer has.
+      {"libz.so.1", true},
+      {"libuuid.so.1", true},
+      {"libICE.so.6", true},
+      {"libSM.so.6", true},
+      {"libcom_err.so.2", false},
+      {"libgpg-error.so.0", false},
+      {"libzstd.so.1", false},
+      {"libglib-2.0.so.0", false},
+      {"libnss3.so", false},
+      {"libicuuc.so.72", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDesktopLibrary(c.soname), c.desktop) << c.soname;
+}
+
 TEST(RuntimeNames, RefuseWhatCouldLeaveTheFolder) {
   for (const char* name : {"", "/etc/passwd", "lib/../../x", "..", "lib//x", "lib/./x", "lib/"}) {
     EXPECT_THROW(CheckRuntimeName(name), RuntimeGatherError) << name;
@@ -169,7 +237,7 @@ TEST(RuntimeFiles, RefuseAViewerThatDoesNotNameItsQt) {
 
 #ifdef EBOOK_VIEWER_PATH
 TEST(RuntimeFiles, FromTheBuiltViewerCarryQtAndLeaveTheDesktopOut) {
-  const std::string launcher = OwnExecutablePath();  // any program serves as the launcher here
+  const std::string launcher = ProgramPath();  // any program serves as the launcher here
   const std::vector<RuntimeFile> files = GatherRuntimeFiles(EBOOK_VIEWER_PATH, launcher);
 
   std::vector<std::string> names;
@@ -177,19 +245,33 @@ TEST(RuntimeFiles, FromTheBuiltViewerCarryQtAndLeaveTheDesktopOut) {
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
   const std::set<std::string> held(names.begin(), names.end());
-  for (const char* name :
-       {"ebook", "qt.conf", "libexec/qt.conf", "libexec/QtWebEngineProcess",
-        "libexec/QtWebEngineProcess.bin", "plugins/platforms/libqxcb.so",
-        "plugins/platforms/libqoffscreen.so", "resources/qtwebengine_resources.pak",
-        "translations/qtwebengine_locales/en-US.pak", "lib/libQt6WebEngineCore.so.6",
-        "lib/libQt6Core.so.6", "lib/libxkbcommon.so.0", "lib/libxcb-icccm.so.4",
-        "lib/libnss3.so"}) {
+  for (const char* name : {"ebook",
+                           "qt.conf",
+                           "libexec/qt.conf",
+                           "libexec/QtWebEngineProcess",
+                           "libexec/QtWebEngineProcess.bin",
+                           "plugins/platforms/libqxcb.so",
+                           "plugins/platforms/libqoffscreen.so",
+                           "resources/qtwebengine_resources.pak",
+                           "translations/qtwebengine_locales/en-US.pak",
+                           "lib/libQt6WebEngineCore.so.6",
+                           "lib/libQt6Core.so.6",
+                           "lib/libxkbcommon.so.0",
+                           "lib/libxcb-icccm.so.4",
+                           "lib/libnss3.so",
+                           "lib/libXcomposite.so.1",
+                           "lib/libXext.so.6",
+                           "lib/libxcb-render.so.0",
+                           "lib/libxcb-shape.so.0",
+                           "lib/libOpenGL.so.0",
+                           "lib/libharfbuzz.so.0"}) {
     EXPECT_TRUE(held.count(name)) << name;
   }
   // NSS loads its software token by name at run time, from libnss3.so's folder or nss/ below it.
   EXPECT_TRUE(held.count("lib/libsoftokn3.so") || held.count("lib/nss/libsoftokn3.so"));
-  for (const char* name : {"lib/libc.so.6", "lib/libxcb.so.1", "lib/libfontconfig.so.1",
-                           "lib/libexpat.so.1", "lib/libstdc++.so.6", "lib/libGL.so.1"}) {
+  for (const char* name :
+       {"lib/libc.so.6", "lib/libxcb.so.1", "lib/libX11-xcb.so.1", "lib/libfontconfig.so.1",
+        "lib/libexpat.so.1", "lib/libstdc++.so.6", "lib/libGLX.so.0", "lib/libXau.so.6"}) {
     EXPECT_FALSE(held.count(name)) << name;
   }
 
@@ -223,25 +305,37 @@ TEST(RuntimeFiles, FromTheBuiltViewerCarryQtAndLeaveTheDesktopOut) {
   ASSERT_NE(loader, files.end());
   EXPECT_TRUE(loader->executable);
   for (const char* name : {"glibc/libc.so.6", "glibc/libstdc++.so.6", "glibc/libfreetype.so.6",
-                           "glibc/libpthread.so.0"})
+                           "glibc/libexpat.so.1", "glibc/libpthread.so.0"})
     EXPECT_TRUE(held.count(name)) << name;
   const std::string versions = "\n" + find("glibc-versions.txt").content;
   EXPECT_NE(versions.find("\nlibc.so.6 GLIBC_2."), std::string::npos) << versions;
   EXPECT_NE(versions.find("\nlibstdc++.so.6 GLIBCXX_3.4"), std::string::npos) << versions;
   EXPECT_EQ(versions.find("GLIBC_PRIVATE"), std::string::npos) << versions;
-  // Libraries shared with desktops' drivers, with the versions of the files carried.
+  // Libraries shared with desktops' drivers, with the versions of the files carried: Mesa's X
+  // parts load the X extension and xcb protocol libraries too.
+  std::set<std::string> shared;
   for (const LibraryVersion& library : ParseLibraryVersions(find("driver-libraries.txt").content)) {
     EXPECT_TRUE(held.count("lib/" + library.soname)) << library.soname;
     EXPECT_FALSE(library.version.empty()) << library.soname;
+    shared.insert(library.soname);
+    // The X libraries' file names keep one number across releases.
+    const bool x = library.soname.rfind("libX", 0) == 0 || library.soname.rfind("libxcb-", 0) == 0;
+    EXPECT_EQ(library.by_symbols, x) << library.soname;
   }
+  for (const char* soname : {"libzstd.so.1", "libffi.so.8", "libXext.so.6", "libXfixes.so.3",
+                             "libxcb-randr.so.0", "libxcb-shm.so.0", "libxcb-sync.so.1"})
+    EXPECT_TRUE(shared.count(soname)) << soname;
+  for (const char* soname : {"libQt6Core.so.6", "libxkbcommon.so.0", "libnss3.so"})
+    EXPECT_FALSE(shared.count(soname)) << soname;
   // What the launcher looks for on the desktop before unpacking: the desktop's libraries that
   // the viewer, the helper and the X platform need, but not the C library's own.
   const std::string host = "\n" + find("host-libraries.txt").content;
-  for (const char* soname : {"libX11.so.6", "libxcb.so.1", "libXcomposite.so.1",
-                             "libxcb-render.so.0", "libxcb-shape.so.0", "libfontconfig.so.1"}) {
+  for (const char* soname :
+       {"libX11.so.6", "libxcb.so.1", "libX11-xcb.so.1", "libfontconfig.so.1", "libGLX.so.0"}) {
     EXPECT_NE(host.find(std::string("\n") + soname + "\n"), std::string::npos) << soname << host;
   }
-  for (const char* soname : {"libc.so", "libm.so", "ld-linux", "libQt6", "libxkbcommon"}) {
+  for (const char* soname : {"libc.so", "libm.so", "ld-linux", "libQt6", "libxkbcommon",
+                             "libXcomposite", "libxcb-render", "libOpenGL"}) {
     EXPECT_EQ(host.find(std::string("\n") + soname), std::string::npos) << soname << host;
   }
 }

@@ -18,7 +18,9 @@
 #include "units/archive_format.h"
 #include "units/archive_image.h"
 #include "units/archive_writer.h"
+#include "units/record_positions_writer.h"
 #include "units/search_index_format.h"
+#include "units/search_index_reader.h"
 #include "units/search_index_writer.h"
 #include "units/zlib_inflate.h"
 
@@ -62,14 +64,14 @@ Bytes Text(size_t size, uint32_t seed) {
 // Page names here are upper case already, so they are their own record names.
 Bytes OneAfterAnother(const FolderFiles& pages) {
   Bytes book = testing_support::kFakeViewer;
-  const Bytes internal_list = "XSE1.KUVE\nXSIX.KUVE\n";
-  AppendRawRecord(book, "XLST.KUVE", CompressRecord("XLST.KUVE", internal_list));
-  AppendRawRecord(book, "XSE1.KUVE", CompressRecord("XSE1.KUVE", kSettings));
-  for (const auto& [name, content] : pages) {
-    AppendRawRecord(book, name, CompressRecord(name, content));
-  }
-  // The search index of the pages, last, where it is worth its room.
-  book += SearchIndexRecordOf(ArchiveImage(book), IndexRoom::kWhenWorthItsRoom);
+  const Bytes internal_list = "XPOS.KUVE\nXSE1.KUVE\nXSIX.KUVE\n";
+  std::vector<RawRecord> records{{"XLST.KUVE", CompressRecord("XLST.KUVE", internal_list)},
+                                 {"XSE1.KUVE", CompressRecord("XSE1.KUVE", kSettings)}};
+  for (const auto& [name, content] : pages)
+    records.push_back({name, CompressRecord(name, content)});
+  // The positions of all records first, the search index of the pages last, where it is worth its
+  // room.
+  AppendRecordsWithSearchIndex(book, std::move(records));
   return book;
 }
 
@@ -162,10 +164,12 @@ TEST_P(StreamedBuild, GivesTheBookOfRecordsDeflatedOneAfterAnother) {
   const Bytes expected = OneAfterAnother(folder_case.pages);
   EXPECT_EQ(book.size(), expected.size());
   EXPECT_TRUE(book == expected) << "the bytes differ";
-  // A large page or many pages are worth a search index; a page alone is searched in a moment.
+  // The viewer trusts the positions of the book as written, and its search index where it has
+  // one: a large page or many pages are worth it; a page alone is searched in a moment.
+  const ArchiveImage image{Bytes(book)};
+  EXPECT_TRUE(image.positions_in_use());
   const std::string_view what = folder_case.what;
-  const bool indexed =
-      book.find(Bytes(kRecordStartMarker) + Bytes(kSearchIndexRecord)) != Bytes::npos;
+  const bool indexed = SearchIndex::Open(image).has_value();
   if (what == "one large page" || what.starts_with("many")) {
     EXPECT_TRUE(indexed) << what;
   } else if (what == "the home page alone") {
@@ -173,13 +177,20 @@ TEST_P(StreamedBuild, GivesTheBookOfRecordsDeflatedOneAfterAnother) {
   }
 
   // One report per record, the last with everything done.
-  const size_t records = folder_case.pages.size() + 2;  // the list of internal records, settings
+  // The positions, the list of internal records, the settings.
+  const size_t records = folder_case.pages.size() + 3;
   ASSERT_EQ(progress.size(), records);
   for (size_t i = 0; i < records; ++i) EXPECT_EQ(progress[i].files_done, i + 1);
   EXPECT_EQ(progress.back().files_total, records);
   EXPECT_EQ(progress.back().bytes_done, progress.back().bytes_total);
-  uint64_t bytes = kSettings.size() + std::string_view("XSE1.KUVE\nXSIX.KUVE\n").size();
-  for (const auto& [name, content] : folder_case.pages) bytes += content.size();
+  std::vector<std::string_view> names{"XPOS.KUVE", "XLST.KUVE", "XSE1.KUVE"};
+  uint64_t bytes = kSettings.size() + std::string_view("XPOS.KUVE\nXSE1.KUVE\nXSIX.KUVE\n").size();
+  for (const auto& [name, content] : folder_case.pages) {
+    bytes += content.size();
+    names.push_back(name);
+  }
+  names.push_back("XSIX.KUVE");
+  bytes += StoredZlibStreamSize(RecordPositionsContentSize(names));
   EXPECT_EQ(progress.back().bytes_total, bytes);
 }
 

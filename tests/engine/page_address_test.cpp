@@ -3,6 +3,7 @@
 
 #include "engine/internet_session.h"
 #include "engine/page_address.h"
+#include "protocol/te_protocol.h"
 
 namespace ebook {
 namespace {
@@ -32,8 +33,9 @@ TEST(PageAddress, BookPagesGoThroughTheInternalSchemeAndComeBack) {
   const QUrl engine = EngineFormOf(page);
   EXPECT_EQ(engine.scheme(), QLatin1String(kPageScheme));
   EXPECT_EQ(engine.host(), QLatin1String("ebook"));
-  EXPECT_EQ(BookFormBytes(engine), QByteArray("http://ebook/a%20\xC3\x9C"
-                                              "ber%5C.htm?x=1"));
+  EXPECT_EQ(BookPageAddress(engine),
+            "http://ebook/a%20\xC3\x9C"
+            "ber%5C.htm?x=1");
   EXPECT_EQ(ReportedAddress(engine), QString::fromUtf8("http://ebook/a%20Über%5C.htm?x=1"));
 
   // Other addresses are not claimed and pass unchanged.
@@ -45,6 +47,34 @@ TEST(PageAddress, BookPagesGoThroughTheInternalSchemeAndComeBack) {
     EXPECT_EQ(ReportedAddress(url), url.toString()) << other;
   }
   EXPECT_TRUE(ReportedAddress(QUrl()).isEmpty());
+}
+
+// Undoing escapes can leave bytes that are no UTF-8; the address then carries what the engine's
+// text would have made of them, the same bytes the page protocol and its failure page look up.
+TEST(PageAddress, BytesThatAreNoUtf8AreReplacedAsQtDecodesThem) {
+  struct Case {
+    const char* engine;
+    const char* expected;
+  } cases[] = {
+      {"ebook-page://ebook/%C3%9Cber.htm",
+       "http://ebook/\xC3\x9C"
+       "ber.htm"},
+      {"ebook-page://ebook/%FF.htm", "http://ebook/\xEF\xBF\xBD.htm"},
+      {"ebook-page://ebook/a%C3", "http://ebook/a\xEF\xBF\xBD"},
+      {"ebook-page://ebook/%C0%AF", "http://ebook/\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+      {"ebook-page://ebook/%ED%A0%80x", "http://ebook/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},
+      {"ebook-page://ebook/%F4%90%80%80",
+       "http://ebook/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    const QUrl engine = QUrl::fromEncoded(c.engine);
+    const std::string address = BookPageAddress(engine);
+    EXPECT_EQ(address, c.expected) << c.engine;
+    // What the address became on its way through UTF-16 before it was carried as bytes.
+    const QString text = QString::fromUtf8(QByteArray::fromStdString(address));
+    EXPECT_EQ(Utf16ToBytes(text.toStdU16String()), address) << c.engine;
+    EXPECT_EQ(ReportedAddress(engine), text) << c.engine;
+  }
 }
 
 TEST(UserAgent, WordGoesInsideThePlatformBrackets) {

@@ -18,11 +18,17 @@ builder=$prefix/bin/ebook-build
 viewer=$prefix/libexec/ebook/ebook
 
 # What an installation holds, and nothing more: no test programs, no benchmarks.
-expected="bin/ebook-build
-libexec/ebook/ebook
-libexec/ebook/ebook-launcher
-libexec/ebook/ebook.debug
-share/man/man1/ebook-build.1.gz"
+id=$(readelf -n "$viewer" 2>/dev/null | sed -n 's/^ *Build ID: *//p')
+debug=lib/debug/.build-id/${id:0:2}/${id:2}.debug
+expected=$(printf '%s\n' bin/ebook bin/ebook-build libexec/ebook/ebook libexec/ebook/ebook-launcher \
+  "$debug" share/applications/ebook.desktop share/metainfo/ebook.metainfo.xml \
+  share/mime/packages/ebook.xml share/icons/hicolor/scalable/apps/ebook.svg \
+  $(for size in 16 22 24 32 48 64 128 256; do echo "share/icons/hicolor/${size}x$size/apps/ebook.png"; done) \
+  share/man/man1/ebook.1.gz share/man/man1/ebook-build.1.gz share/lintian/overrides/ebook-build \
+  $(for package in ebook ebook-build ebook-dbgsym; do
+      echo "share/doc/$package/changelog.gz"
+      echo "share/doc/$package/copyright"
+    done) | sort)
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 [ "$installed" = "$expected" ] || fail "installed files:
 $installed
@@ -30,7 +36,9 @@ expected:
 $expected"
 for program in "$builder" "$viewer" "$prefix/libexec/ebook/ebook-launcher"; do [ -x "$program" ] || fail "$program is not executable"; done
 
-check_debug_link "$viewer"
+check_debug_link "$viewer" "$prefix/$debug"
+[ "$(readlink -f "$prefix/bin/ebook")" = "$(readlink -f "$viewer")" ] ||
+  fail "bin/ebook is not the installed viewer"
 
 cd "$tmp"
 run() { env -i PATH=/usr/bin:/bin HOME="$tmp" TMPDIR="$tmp" "$@"; }
@@ -42,8 +50,15 @@ summary=$(run "$builder" build "$sample" -o "$tmp/sample.book" 2>"$tmp/build.err
 [ "$summary" = "$tmp/sample.book: built, 0 errors, 0 warnings" ] || fail "summary: $summary"
 [ ! -s "$tmp/build.err" ] || fail "messages while building: $(cat "$tmp/build.err")"
 run "$builder" verify "$tmp/sample.book" >/dev/null || fail "the sample book does not verify"
-# The book begins with the installed viewer, byte for byte.
-cmp -s -n "$(stat -c %s "$viewer")" "$viewer" "$tmp/sample.book" ||
+# The book begins with the installed viewer, byte for byte but for the text of its note (a
+# program's there, a book's here).
+size=$(stat -c %s "$viewer")
+note=$(grep -obUa 'EBOOK:PROGRAM' "$viewer" | head -n 1 | cut -d: -f1)
+[ -n "$note" ] && [ "$note" -lt 4096 ] || fail "the installed viewer carries no note near its start"
+[ "$(dd if="$tmp/sample.book" bs=1 skip="$note" count=16 status=none | tr -d '\0')" = EBOOK:BOOK:1 ] ||
+  fail "the book's program is not marked as a book"
+cmp -s -n "$note" "$viewer" "$tmp/sample.book" &&
+  cmp -s -i $((note + 16)) -n $((size - note - 16)) "$viewer" "$tmp/sample.book" ||
   fail "the book was not made from the installed viewer"
 
 # Without its installed viewer the builder finds none, and says where it looked last.

@@ -40,7 +40,19 @@ case $1 in
 build)
   builder=$2 folder=$3 book=$4 pieces=$5
   # Packing the runtime takes minutes of one core; the pieces are kept for the next run.
-  XDG_CACHE_HOME=$pieces "$builder" build "$folder" -o "$book" --portable
+  XDG_CACHE_HOME=$pieces "$builder" build "$folder" -o "$book" --portable 2>"$book.build.txt" ||
+    fail "the portable build failed: $(cat "$book.build.txt")"
+  # Every file of the runtime comes from a package of this system, whose licence text it carries.
+  ! grep -E 'no package of this system owns|has no copyright file' "$book.build.txt" ||
+    fail "the portable build could not find the licence of a runtime file"
+  "$builder" licences "$book" >"$book.licences.txt" || fail "ebook-build licences failed"
+  tab=$'\t'
+  for line in "^ebook${tab}MIT\$" "^libqt6core6${tab}.*LGPL-3" \
+    "^libqt6webenginecore6${tab}.*LGPL-3.*BSD-3-clause" "^libicu[0-9]+${tab}.*MIT" \
+    "^libnss3${tab}.*MPL-2\\.0"; do
+    grep -Eq "$line" "$book.licences.txt" ||
+      fail "ebook-build licences has no line matching $line: $(cat "$book.licences.txt")"
+  done
   size=$(stat -c %s "$book")
   echo "portable book: $size bytes"
   [ "$size" -le 100000000 ] || fail "the portable book has $size bytes, more than 100 MB"
@@ -148,12 +160,15 @@ reader-root)
   EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=0 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 reader-root-newer-libraries)
-  # A root whose Mesa loads newer zstd, libffi and liblzma than the runtime carries: the viewer
-  # and the engine's helpers load the root's copies, and the page shows, styled.
+  # A root whose Mesa loads newer zstd, libffi, liblzma and xcb-present (a later release under the
+  # same file name, known by its symbols) than the runtime carries: the viewer and the engine's
+  # helpers load the root's copies (xcb-present only the viewer, whose GL speaks to the X server),
+  # and the page shows, styled.
   book=$2 root=$3 work=$4
   rm -rf "$work"
   EXPECT_COLOUR=fdfcf7 EXPECT_OWN_LOADER=0 \
     EXPECT_DESKTOP_COPIES="libzstd.so.1 libffi.so.8 liblzma.so.5" \
+    EXPECT_VIEWER_DESKTOP_COPIES=libxcb-present.so.0 \
     "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 reader-root-older-c-library)
@@ -174,13 +189,13 @@ reader-root-without-gl)
     EXPECT_COLOUR=fdfcf7 "$here/run_in_reader_root.sh" "$root" "$book" "$work" 1
   ;;
 reader-root-without-library)
-  # Without libXcomposite (its package not installed), the book names the library and the
+  # Without libX11-xcb (its package not installed), the book names the library and the
   # packages to install, in its box and on stderr, and unpacks nothing; twice, as the second
   # start finds nothing unpacked either.
   book=$2 root=$3 work=$4
   rm -rf "$work"
-  HIDE_LIBRARY=libXcomposite.so.1 \
-    EXPECT_REFUSAL='This book needs the X11 library libXcomposite, which this system does not have: install the package libxcomposite1 \(Debian, Ubuntu\) or libXcomposite \(Fedora\)\.' \
+  HIDE_LIBRARY=libX11-xcb.so.1 \
+    EXPECT_REFUSAL='This book needs the X11 library libX11-xcb, which this system does not have: install the package libx11-xcb1 \(Debian, Ubuntu\) or libX11-xcb \(Fedora\)\.' \
     "$here/run_in_reader_root.sh" "$root" "$book" "$work" 2
   ;;
 reader-root-noexec-cache)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes (once) and keeps a minimal Debian root that stands for a reader's desktop: X, GL, the X
 # client libraries, fonts, zlib and libstdc++, and nothing of Qt. Portable books must open there.
-#   reader_root.sh <root folder> [suite]
+#   reader_root.sh <root folder> [suite] [more packages]
 # The suite is Debian 12 (bookworm) unless named: bullseye (Debian 11) has an older C library and
-# freetype than the machine books are built on.
+# freetype than the machine books are built on. More packages (one argument, separated by spaces)
+# make a root for another desktop, say one with the MIME database and the tools that open files.
 # A root whose stamp names another package list, or that was never finished, is made again. Exits
 # 77 with one "SKIPPED: ..." line when this machine cannot make it (not root, no debootstrap, no
 # archive).
@@ -22,6 +23,8 @@ libxext6 libxrender1 libxrandr2 libxcomposite1 libxdamage1 libxfixes3 libxtst6 l
 fontconfig fonts-dejavu-core libfreetype6
 zlib1g libstdc++6"
 suite=${2:-bookworm}
+if [ -n "${3:-}" ]; then packages="$packages
+$3"; fi
 mirror=http://deb.debian.org/debian
 arch=amd64
 reader=reader
@@ -29,7 +32,7 @@ reader=reader
 fail() { echo "FAILED: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
 
-[ $# -eq 1 ] || [ $# -eq 2 ] || { echo "usage: $0 <root folder> [suite]" >&2; exit 2; }
+[ $# -ge 1 ] && [ $# -le 3 ] || { echo "usage: $0 <root folder> [suite] [more packages]" >&2; exit 2; }
 root=$(realpath -m "$1")
 stamp_file=$root/.ebook-reader-root
 package_list=$(tr -s ' \n' ' ' <<<"$packages" | sed 's/ *$//')

@@ -13,7 +13,8 @@
 # runtime's own C library (the root's is older), with EXPECT_OWN_LOADER=0 on the root's. With
 # EXPECT_DESKTOP_COPIES set (sonames), the viewer and the engine's helpers must have mapped the
 # root's files of those libraries, none of the runtime's copies (read from /proc/<pid>/maps while
-# they run); with EXPECT_RUNTIME_COPIES, the runtime's copies and none of the root's.
+# they run); EXPECT_VIEWER_DESKTOP_COPIES the same for the viewer alone; with
+# EXPECT_RUNTIME_COPIES, the runtime's copies and none of the root's.
 # The reader's cache is emptied before the first run only: run 1 is a first start, the others are
 # later starts. Each run's screenshot (shot-<run>.png) and stderr (stderr-<run>.txt) are copied to
 # the output folder. Exits 77 with one "SKIPPED: ..." line when not root.
@@ -236,8 +237,8 @@ for run in $(seq 1 "$runs"); do
   # Whose copies of the libraries named in $2 the viewer and the helpers mapped: "desktop" or
   # "runtime" (a file below the reader's cache).
   check_copies() {
-    local want=$1 names=$2 kind maps soname mapped
-    for kind in ebook QtWebEngineProc; do
+    local want=$1 names=$2 kinds=${3:-ebook QtWebEngineProc} kind maps soname mapped
+    for kind in $kinds; do
       maps=$(ls "$out"/maps-"$run"-"$kind"-*.txt 2>/dev/null || true)
       [ -n "$maps" ] || { problem="no maps of a process $kind were read"; return; }
       rm -f "$out"/maps-"$run"-*.new
@@ -257,6 +258,9 @@ for run in $(seq 1 "$runs"); do
   }
   if [ -z "$problem" ] && [ -n "${EXPECT_DESKTOP_COPIES:-}" ]; then
     check_copies desktop "$EXPECT_DESKTOP_COPIES"
+  fi
+  if [ -z "$problem" ] && [ -n "${EXPECT_VIEWER_DESKTOP_COPIES:-}" ]; then
+    check_copies desktop "$EXPECT_VIEWER_DESKTOP_COPIES" ebook
   fi
   if [ -z "$problem" ] && [ -n "${EXPECT_RUNTIME_COPIES:-}" ]; then
     check_copies runtime "$EXPECT_RUNTIME_COPIES"

@@ -144,6 +144,45 @@ TEST_F(TeProtocolTest, AnAbsentPageIsReportedAsNotInTheBook) {
   }
 }
 
+// The engine's side starts with bytes, a namespace caller with UTF-16: both reach one record and
+// one failure for the same address.
+TEST_F(TeProtocolTest, BytesAndUtf16AddressesAnswerAlike) {
+  Bytes archive;
+  AppendRecord(archive,
+               "\xC3\x9C"
+               "BER.HTM",
+               "umlaut");
+  AppendRawRecord(archive, "\xE2\x82\xAC.HTM", "not a zlib stream");
+  ExeImage() = ArchiveImage(archive, 0);
+  struct Case {
+    std::u16string url;
+    HRESULT result;
+    std::string page;
+  } cases[] = {
+      {u"http://ebook/\u00DCber.htm", S_OK, "umlaut"},
+      {u"http://ebook/\u00FCber.htm", INET_E_RESOURCE_NOT_FOUND, ""},  // only a-z fold
+      {u"http://ebook/\u20AC.htm", INET_E_DOWNLOAD_FAILURE, ""},
+      {u"http://elsewhere/\u00DCber.htm", INET_E_USE_DEFAULT_PROTOCOLHANDLER, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = Utf16ToBytes(c.url);
+    TeProtocol from_text;
+    TeProtocol from_bytes;
+    auto text_sink = std::make_shared<RecordingSink>();
+    auto bytes_sink = std::make_shared<RecordingSink>();
+    EXPECT_EQ(from_text.Start(c.url, text_sink), c.result) << bytes;
+    EXPECT_EQ(from_bytes.StartAddress(bytes, bytes_sink), c.result) << bytes;
+    EXPECT_EQ(from_bytes.url(), from_text.url()) << bytes;
+    EXPECT_EQ(bytes_sink->results, text_sink->results) << bytes;
+    EXPECT_EQ(bytes_sink->texts, text_sink->texts) << bytes;
+    if (c.result != S_OK) continue;
+    char page[16];
+    uint32_t read = 0;
+    EXPECT_EQ(from_bytes.Read(page, sizeof page, &read), S_FALSE);
+    EXPECT_EQ(std::string(page, read), c.page);
+  }
+}
+
 TEST(TeProtocolNames, AnchorCutQueryKeptThenDropped) {
   EXPECT_EQ(TeProtocol::PageNameOf("http://ebook/a%20b.htm?q=1#x%20y"), "a b.htm?q=1");
   EXPECT_EQ(TeProtocol::RecordNamesOf("http://ebook/s.html?q=w?x#f"),

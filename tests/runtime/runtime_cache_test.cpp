@@ -291,8 +291,10 @@ TEST_F(RuntimeCache, ACacheFolderThatCannotTakeTheRuntimeIsRefusedBeforeUnpackin
           if (name.find(".lock") == std::string::npos) result += "\nleft: " + name;
         }
       }
-      ::write(report[1], result.data(), result.size());
-      ::_exit(0);
+      // A report that cannot be written reads as empty, and the test fails on it.
+      const bool written =
+          ::write(report[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+      ::_exit(written ? 0 : 1);
     }
     ::close(report[1]);
     std::string result;

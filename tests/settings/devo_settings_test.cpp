@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "thrown_message.h"
 #include "units/archive_image.h"
@@ -58,6 +59,8 @@ void ExpectAllDefaults(const DevoSettingsValues& s) {
   EXPECT_EQ(s.search[2], "Search all pages for:");
   EXPECT_EQ(s.search[3], "Search results:");
   EXPECT_EQ(s.search[4], "Close");
+  EXPECT_EQ(s.order, SearchOrder::kBookOrder);
+  EXPECT_EQ(s.match, SearchMatch::kSource);
   EXPECT_FALSE(s.UseTOCauto);
   EXPECT_FALSE(s.UseTOC);
   for (int position = 1; position <= 34; ++position) {
@@ -116,6 +119,39 @@ TEST(ReadDevoSettings, ReadsEveryKeyFromItsSection) {
   EXPECT_EQ(s.search[4], "Shut");
   EXPECT_TRUE(s.UseTOCauto);
   EXPECT_TRUE(s.UseTOC);
+}
+
+// The search pane's choices: a word the viewer does not know keeps the default, as an older
+// viewer, which reads no such key, keeps it.
+TEST(ReadDevoSettings, SearchChoicesFromTheirWords) {
+  struct Case {
+    std::vector<std::string> lines;
+    SearchOrder order;
+    SearchMatch match;
+  };
+  const std::vector<Case> cases = {
+      {{"[search]", "order=relevance", "match=text"}, SearchOrder::kRelevance, SearchMatch::kText},
+      {{"[Search]", "ORDER= Relevance ", "Match=TEXT"},
+       SearchOrder::kRelevance,
+       SearchMatch::kText},
+      {{"[search]", "order=book", "match=source"}, SearchOrder::kBookOrder, SearchMatch::kSource},
+      {{"[search]", "order=ranked", "match=visible"},
+       SearchOrder::kBookOrder,
+       SearchMatch::kSource},
+      {{"[search]", "order=", "match="}, SearchOrder::kBookOrder, SearchMatch::kSource},
+      {{"[search]", "order=relevance text"}, SearchOrder::kBookOrder, SearchMatch::kSource},
+      {{"[cEve]", "order=relevance", "match=text"}, SearchOrder::kBookOrder, SearchMatch::kSource},
+      {{"[search]", "order=book", "order=relevance"},
+       SearchOrder::kRelevance,
+       SearchMatch::kSource},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (const std::string& line : c.lines) text += line + "\r\n";
+    const DevoSettingsValues s = Read(text);
+    EXPECT_EQ(s.order, c.order) << c.lines[1];
+    EXPECT_EQ(s.match, c.match) << c.lines[1];
+  }
 }
 
 TEST(ReadDevoSettings, KeysInTheWrongSectionAreNotRead) {

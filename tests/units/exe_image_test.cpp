@@ -21,7 +21,7 @@ const char kProgramConstant[] = "#1!#PROGRAM ONLY.HTM\xB6";
 
 Bytes OwnFile() {
   Bytes bytes;
-  EXPECT_TRUE(ReadWholeFile(OwnExecutablePath(), bytes));
+  EXPECT_TRUE(ReadWholeFile(BookFilePath(), bytes));
   return bytes;
 }
 

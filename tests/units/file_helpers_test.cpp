@@ -77,7 +77,7 @@ TEST_F(FilesTest, WriteStringToFileReplacesAndSkipsEmpty) {
 TEST_F(FilesTest, WriteStringToFileTakesRelativePathsFromTheExecutablesFolder) {
   const std::string name = "ebook-relative-" + std::to_string(::getpid()) + ".txt";
   WriteStringToFile("beside the program", name);
-  const fs::path written = fs::path(OwnExecutableFolder()) / name;
+  const fs::path written = fs::path(BookFileFolder()) / name;
   EXPECT_TRUE(fs::exists(written));
   fs::remove(written);
 }

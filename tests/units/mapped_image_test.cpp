@@ -80,10 +80,10 @@ TEST(LoadExeImage, MapsTheRunningProgramOnceAndKeepsIt) {
   const char* first = ExeImage().bytes().data();
   LoadExeImage();  // the splash's load: the same mapping, no second copy
   EXPECT_EQ(ExeImage().bytes().data(), first);
-  EXPECT_EQ(ExeImage().mapped_path(), kOwnExecutableLink);
+  EXPECT_EQ(ExeImage().mapped_path(), kProgramLink);
   ExeImage() = ArchiveImage("#1!#X.HTM\xB6", 0);
   LoadExeImage();  // an image of another origin is replaced
-  EXPECT_EQ(ExeImage().mapped_path(), kOwnExecutableLink);
+  EXPECT_EQ(ExeImage().mapped_path(), kProgramLink);
   ExeImage() = ArchiveImage();
 }
 

@@ -36,10 +36,10 @@ bool AppendLine(const std::string& path, const std::string& line) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Taken before the step: the next copy of a chain may delete this file while it still runs.
-  const std::string name = std::filesystem::path(ebook::OwnExecutablePath()).filename().string();
-  const std::string folder = ebook::OwnExecutableFolder();
+  const std::string name = std::filesystem::path(ebook::BookFilePath()).filename().string();
+  const std::string folder = ebook::BookFileFolder();
   const char* own_file = std::getenv("SELF_REPLACEMENT_PROBE_OWN_FILE");
-  const std::string own_path = ebook::OwnExecutablePath();
+  const std::string own_path = ebook::BookFilePath();
   if (own_file != nullptr) {
     // Another program under the same name, or no file at all: the running copy must not care.
     if (::unlink(own_path.c_str()) != 0) return 3;

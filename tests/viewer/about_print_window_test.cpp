@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -115,7 +116,45 @@ TEST_F(About, TheBoxAsDesigned) {
   EXPECT_EQ(about_box.Label1->text(), "Created with Vorpex eDevo Compiler");
   EXPECT_FALSE(about_box.Label1->isEnabled());
   EXPECT_TRUE(about_box.Label2->text().isEmpty());
+  // The licences link sits between the caption's words and the button.
+  EXPECT_EQ(about_box.LicencesLink->text(), "<a href=\"licences\">Licences</a>");
+  EXPECT_LT(about_box.LicencesLink->geometry().right(), about_box.Button1->geometry().left());
+  EXPECT_GT(about_box.LicencesLink->geometry().left(),
+            about_box.Label1->geometry().left() +
+                about_box.Label1->fontMetrics().horizontalAdvance(about_box.Label1->text()));
   EXPECT_EQ(BB2(), &about_box);
+}
+
+// The box's link shows the licences of the viewer's folder: here a build's, so the project's
+// own and a word on the system's libraries.
+TEST_F(About, TheLicencesLinkShowsTheLicences) {
+  TBB2 about_box;
+  auto window = Open(Book({"[cInfo]", "title=Guide"}));
+  QString licences_caption, licences_text;
+  bool clicked = false;
+  ModalCloser closer([&](QWidget& modal) {
+    if (&modal == BB2()) {
+      if (clicked) return true;
+      clicked = true;
+      // Clicked from the box's own loop, after this answer returns.
+      QLabel* link = BB2()->LicencesLink;
+      QTimer::singleShot(0, link, [link] {
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(8, link->height() / 2));
+      });
+      return false;
+    }
+    licences_caption = modal.windowTitle();
+    if (auto* text = modal.findChild<QPlainTextEdit*>("LicencesText"))
+      licences_text = text->toPlainText();
+    return true;
+  });
+  window->SpeedButton[8]->click();
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(licences_caption, "Licences");
+  EXPECT_TRUE(licences_text.startsWith("ebook: MIT\nThe libraries this viewer runs on"))
+      << licences_text.left(200).toStdString();
+  EXPECT_TRUE(licences_text.contains("Permission is hereby granted, free of charge"));
+  EXPECT_FALSE(BB2()->isVisible());
 }
 
 class Print : public WindowTest {};

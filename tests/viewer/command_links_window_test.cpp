@@ -143,7 +143,7 @@ TEST_F(CommandLinks, OpenFillsInThePlaceholdersAndFindsThePath) {
   for (const Link& link : links)
     ASSERT_TRUE(ClickElement(*window, QString::fromStdString(link.id)));
   EXPECT_TRUE(MessagesUpToTheSentinel(*window).empty());
-  const std::string drive = MountPointOf(OwnExecutableFolder());
+  const std::string drive = MountPointOf(BookFileFolder());
   EXPECT_EQ(opened_,
             (std::vector<std::string>{drive + "/BOOKS/A.PDF", "/README.TXT",
                                       (docs / "a.txt").string(), "HTTPS://EXAMPLE.COM/PAGE"}));

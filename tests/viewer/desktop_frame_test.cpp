@@ -1,9 +1,10 @@
 // The ebook program on a real X server with a real window manager, as a reader runs it: the
 // book's width and height are the window's outer size, frame included, the window is centred by
 // that size, and a single-border window asked to start maximised fills the screen. The window is
-// measured from outside, with the X tools, as the manager has framed it.
+// measured from outside, with the X tools, as the manager has framed it; so are its class and icon.
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -217,8 +218,8 @@ class OnDesktop : public Base {
 
   // Starts the book on the desktop with `arguments`; its errors go to the file `errors` (read
   // after the end: a full pipe would stop the program), or nowhere.
-  static void StartOnDesktop(QProcess& program, const fs::path& book,
-                             const QStringList& arguments, const QString& errors = {}) {
+  static void StartOnDesktop(QProcess& program, const fs::path& book, const QStringList& arguments,
+                             const QString& errors = {}) {
     OwnGroupDyingWithTheTest(program);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", desktop_->display());
@@ -332,6 +333,87 @@ TEST_F(DesktopReadingState, StoredOuterRectangleIsTheFramedOne) {
   ASSERT_TRUE(window) << "the window never came up framed";
   EXPECT_EQ(window->outer(), QRect(0, kScreen.height() - 500, 700, 500))
       << "outer " << Text(window->outer()) << ", inside " << Text(window->inside);
+}
+
+// The window as the desktop knows it: its class is the program's whatever the book's file is
+// called, and its icon the book's logo (made square) or, without one, the program's icon. A file
+// that is no book gets an error box, not an empty window.
+class DesktopIdentity : public OnDesktop<testing::Test> {
+ protected:
+  // The id of the viewable window called `title`, once there is one.
+  static QString WindowCalled(const QString& title, QProcess& program) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && program.state() != QProcess::NotRunning) {
+      const QString info = desktop_->Tool("xwininfo", {"-name", title});
+      const QRegularExpressionMatch id = QRegularExpression("Window id: (0x[0-9a-f]+)").match(info);
+      if (id.hasMatch() && info.contains("Map State: IsViewable")) return id.captured(1);
+      QThread::msleep(100);
+    }
+    return {};
+  }
+  // WM_CLASS as xprop prints it, and the first icon's size ("" when there is no icon).
+  static QString Class(const QString& window) {
+    return desktop_->Tool("xprop", {"-id", window, "WM_CLASS"}).trimmed();
+  }
+  static QString IconSize(const QString& window) {
+    const QString said = desktop_->Tool("xprop", {"-id", window, "-notype", "-f", "_NET_WM_ICON",
+                                                  "32c", "=$0x$1\n", "_NET_WM_ICON"});
+    const QRegularExpressionMatch size =
+        QRegularExpression(R"(_NET_WM_ICON=(\d+x\d+))").match(said);
+    return size.hasMatch() ? size.captured(1) : QString();
+  }
+};
+
+TEST_F(DesktopIdentity, ClassIsEbookAndTheIconTheLogoOrTheProgramsOwn) {
+  if (!why_not_.empty()) GTEST_SKIP() << "no desktop to test on: " << why_not_;
+  const struct {
+    const char* what;
+    bool logo;
+    bool given_to_the_viewer;  // `ebook FILE`, the file without its execute bit
+    const char* icon;
+  } cases[] = {
+      {"a book with a logo", true, false, "40x40"},
+      {"a book without a logo", false, false, "256x256"},
+      {"a book opened by the viewer", false, true, "256x256"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBook book = PagesBook();
+    book.Settings({"[cSettings]", "DATA=" + Data({{16, c.logo ? '1' : '0'}}), "home=1.htm",
+                   "[cEve]", "width=400", "height=300", "[cInfo]", std::string("title=") + kTitle});
+    if (c.logo) book.Add("LOGO.KUVE", BmpPicture(40, 20));
+    const fs::path path = fs::path(TestTempFolder()) / "Some Book.book";
+    ASSERT_TRUE(book.WriteProgram(EBOOK_VIEWER_PATH, path.string()));
+    QProcess program;
+    if (c.given_to_the_viewer) {
+      ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+      StartOnDesktop(program, EBOOK_VIEWER_PATH, {QString::fromStdString(path.string())});
+    } else {
+      StartOnDesktop(program, path, {});
+    }
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const QString window = WindowCalled(kTitle, program);
+    ASSERT_FALSE(window.isEmpty()) << "the window never came up";
+    EXPECT_EQ(Class(window), "WM_CLASS(STRING) = \"ebook\", \"ebook\"");
+    EXPECT_EQ(IconSize(window), c.icon);
+    EndGroup(program);
+  }
+}
+
+TEST_F(DesktopIdentity, AFileThatIsNoBookGetsAnErrorBox) {
+  if (!why_not_.empty()) GTEST_SKIP() << "no desktop to test on: " << why_not_;
+  QProcess program;
+  const QString errors = QString::fromStdString((fs::path(TestTempFolder()) / "errors").string());
+  StartOnDesktop(program, EBOOK_VIEWER_PATH, {"/no/such/book"}, errors);
+  ASSERT_TRUE(program.waitForStarted(5000));
+  const QString box = WindowCalled("ebook", program);
+  EXPECT_FALSE(box.isEmpty()) << "no box came up";
+  EXPECT_EQ(program.state(), QProcess::Running) << "the box does not wait for the reader";
+  EndGroup(program);
+  Bytes said;
+  ReadWholeFile(errors.toStdString(), said);
+  EXPECT_NE(said.find("ebook: /no/such/book does not exist."), std::string::npos) << said;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/shell_open.h"
 #include "units/archive_format.h"
 #include "units/exe_image.h"
+#include "units/record_walk.h"
 #include "units/search_index_format.h"
 #include "units/search_index_reader.h"
 #include "units/search_index_writer.h"
@@ -486,6 +487,58 @@ TEST_F(Search, TheSearchIndexSparesThePagesThatCannotHoldTheText) {
   ASSERT_TRUE(SearchFor(*window, "words"));
   ASSERT_EQ(RecordedMessages().size(), 1u);
   EXPECT_TRUE(RecordedMessages()[0].error);
+}
+
+// A book as the builder writes it, the positions of its records first and its search index last,
+// listed by them: the window trusts both. The book is never searched for its records, and a page
+// damaged since the build that cannot hold the text is never read.
+TEST_F(Search, ABookWithItsRecordPositionsAndItsSearchIndexTrustsBoth) {
+  TestBook pages;
+  pages.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM", "[cInfo]", "title=Both"})
+      .Add("1.HTM", "<title>One</title>found")
+      .Add("2.HTM", "<title>Two</title>other words")
+      .Add("3.HTM", "<title>Three</title>found");
+  std::vector<RawRecord> records;
+  {
+    const ArchiveImage image(pages.archive(), 0);
+    RecordWalk walk(image);
+    WalkedRecord record;
+    while (walk.next(record)) {
+      const std::optional<RecordLocation> where = image.locate(record.name);
+      ASSERT_TRUE(where.has_value());
+      records.push_back(
+          {Bytes(record.name),
+           Bytes(image.bytes().substr(where->data_begin, where->data_end - where->data_begin))});
+    }
+  }
+  Bytes archive;
+  AppendRecordsWithSearchIndex(archive, records, IndexRoom::kAlways);
+  TestBook book;
+  {
+    const ArchiveImage image(archive, 0);
+    RecordWalk walk(image);
+    WalkedRecord record;
+    while (walk.next(record)) {
+      const std::optional<RecordLocation> where = image.locate(record.name);
+      ASSERT_TRUE(where.has_value());
+      Bytes data(image.bytes().substr(where->data_begin, where->data_end - where->data_begin));
+      if (record.name == "2.HTM") data.assign(data.size(), 'x');  // no zlib stream any more
+      book.AddRaw(record.name, data);
+    }
+  }
+  ASSERT_EQ(book.archive().size(), archive.size());
+
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  ExeImage().index_in_background();  // as a start of a large book asks
+  EXPECT_TRUE(ExeImage().positions_in_use());
+  ASSERT_TRUE(SearchIndex::Open(ExeImage()).has_value());
+  ClearRecordedMessages();
+  ASSERT_TRUE(SearchFor(*window, "found"));
+  EXPECT_EQ(Captions(*window), (std::vector<std::string>{"One", "Three"}));
+  EXPECT_TRUE(RecordedMessages().empty()) << "the damaged page was read";
+  EXPECT_FALSE(ExeImage().index_started()) << "the book was searched for its records";
+  EXPECT_EQ(ExeImage().index_waits(), 0u);
 }
 
 // More pages than the search has threads, of very different sizes so that they are finished out

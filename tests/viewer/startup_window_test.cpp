@@ -9,6 +9,8 @@
 #include "units/archive_format.h"
 #include "units/archive_writer.h"
 #include "units/exe_image.h"
+#include "units/record_positions.h"
+#include "units/record_positions_writer.h"
 #include "viewer/rules/error_box_text.h"
 #include "window_fixture.h"
 
@@ -380,6 +382,71 @@ TEST_F(Startup, APlainLargeBookOpensWithoutWaitingForItsIndex) {
     Bytes last;
     ExeImage().get_record("2.htm", last);
     EXPECT_NE(last.find("page two"), Bytes::npos);
+  }
+  ExeImage() = ArchiveImage();
+  std::filesystem::remove(path);
+}
+
+// The same book as the builder now writes it, with the positions of all records first, and the
+// first page's style sheet behind the 384 MB: every record is found where the positions say, so
+// nothing waits and the book is never searched, not even in the background.
+TEST_F(Startup, ABookWithItsRecordPositionsIsNeverSearched) {
+  const std::filesystem::path path = std::filesystem::path(TestTempFolder()) / "positioned.book";
+  const uint64_t filler = uint64_t{384} << 20;
+  {
+    struct Planned {
+      Bytes name;
+      Bytes data;  // empty for the filler, whose data are zero pages
+    };
+    const std::vector<Planned> records = {
+        {Bytes(kInternalRecordsRecord), DeflateZlibStream("XPOS.KUVE\nXSE1.KUVE\n")},
+        {"XSE1.KUVE", DeflateZlibStream("[cSettings]\r\nDATA=" + Data({}) + "\r\nhome=1.htm\r\n")},
+        {"1.HTM", DeflateZlibStream("<html><head><link rel=stylesheet href=style.css></head>"
+                                    "<body><p id=\"t\">page one</p></body></html>")},
+        {"FILLER.BIN", {}},
+        {"STYLE.CSS", DeflateZlibStream("p { color: green }")},
+        {"Z.HTM", DeflateZlibStream("<html><body><p id=\"t\">page two</p></body></html>")}};
+    std::vector<std::string_view> names{kRecordPositionsRecord};
+    for (const Planned& r : records) names.push_back(r.name);
+    const uint64_t own = StoredZlibStreamSize(RecordPositionsContentSize(names));
+    std::vector<RecordPosition> positions{{Bytes(kRecordPositionsRecord), 0, own}};
+    uint64_t next = RecordFrameSize(kRecordPositionsRecord) + own;
+    for (const Planned& r : records) {
+      const uint64_t size = r.name == "FILLER.BIN" ? filler : r.data.size();
+      positions.push_back({r.name, next, size});
+      next += RecordFrameSize(r.name) + size;
+    }
+    Bytes front;
+    AppendRawRecord(front, kRecordPositionsRecord, RecordPositionsData(positions));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const Planned& r : records) {
+      if (r.name != "FILLER.BIN") {
+        AppendRawRecord(front, r.name, r.data);
+        continue;
+      }
+      front += kRecordStartMarker;
+      front += r.name;
+      front += kNameTerminator;
+      out.write(front.data(), static_cast<std::streamsize>(front.size()));
+      out.seekp(static_cast<std::streamoff>(front.size() + filler));
+      front = Bytes(kRecordEndMarker) + r.name;
+    }
+    out.write(front.data(), static_cast<std::streamsize>(front.size()));
+    ASSERT_TRUE(out.good());
+  }
+  ExeImage() = LoadArchiveImage(path.string());
+  ExeImage().index_in_background();
+  {
+    auto window = std::make_unique<TBB1>(factory_, std::vector<std::string>{});
+    window->ShowAsDesigned();
+    ASSERT_TRUE(WaitForPage(*window));
+    EXPECT_EQ(PageMark(*window), "page one");
+    Bytes last;
+    ExeImage().get_record("z.htm", last);
+    EXPECT_NE(last.find("page two"), Bytes::npos);
+    EXPECT_TRUE(ExeImage().positions_in_use());
+    EXPECT_EQ(ExeImage().index_waits(), 0u) << "a look-up waited for the index";
+    EXPECT_FALSE(ExeImage().index_started()) << "the book was searched for its records";
   }
   ExeImage() = ArchiveImage();
   std::filesystem::remove(path);

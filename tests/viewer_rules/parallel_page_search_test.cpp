@@ -20,13 +20,14 @@ struct Outcome {
 };
 
 // The one-thread walk, as the search did it before it had workers.
-Outcome SearchInOrder(const ArchiveImage& image, const std::string& text) {
+Outcome SearchInOrder(const ArchiveImage& image, const std::string& text,
+                      const SearchChoices& choices = {}) {
   Outcome outcome;
-  PageSearch search(image, text);
+  PageSearch search(image, text, choices.match);
   std::optional<SearchHit> hit;
   try {
     while (search.step(hit)) {
-      if (hit) outcome.pages.push_back(DescribeHit(*hit, text));
+      if (hit) outcome.pages.push_back(DescribeHit(*hit, text, choices));
     }
   } catch (const std::exception& error) {
     outcome.error = error.what();
@@ -37,15 +38,18 @@ Outcome SearchInOrder(const ArchiveImage& image, const std::string& text) {
 // Takes the results only when told they wait, as the window does: a signal that got lost would
 // leave this waiting for ever.
 Outcome SearchOnThreads(const ArchiveImage& image, const std::string& text, unsigned threads,
-                        size_t pages_per_take) {
+                        size_t pages_per_take, const SearchChoices& choices = {}) {
   std::mutex mutex;
   std::condition_variable told;
   bool waiting = false;
-  ParallelPageSearch search(image, text, threads, [&] {
-    const std::lock_guard lock(mutex);
-    waiting = true;
-    told.notify_one();
-  });
+  ParallelPageSearch search(
+      image, text, threads,
+      [&] {
+        const std::lock_guard lock(mutex);
+        waiting = true;
+        told.notify_one();
+      },
+      choices);
   Outcome outcome;
   try {
     for (;;) {
@@ -60,6 +64,11 @@ Outcome SearchOnThreads(const ArchiveImage& image, const std::string& text, unsi
     outcome.error = error.what();
   }
   return outcome;
+}
+
+std::string FormatChoices(const SearchChoices& choices) {
+  return std::string(SearchOrderWord(choices.order)) + " " +
+         std::string(SearchMatchWord(choices.match));
 }
 
 // Pages of very different sizes, so that the workers finish them out of order; every seventh
@@ -119,14 +128,31 @@ TEST(ParallelPageSearch, FindsWhatTheOneThreadWalkFindsInTheSameOrder) {
   }
   books.push_back({"empty image", Bytes(), "needle"});
 
+  {
+    Bytes referenced;
+    AppendRecord(referenced, "R.HTM", "<title>R</title><p>Tom &amp; Jerry n<b>ee</b>dle</p>");
+    AppendRecord(referenced, "S.HTM", "<p class=\"needle\">markup only</p>");
+    books.push_back({"text only a reader sees", std::move(referenced), "needle"});
+  }
+
+  const SearchChoices every_choice[] = {
+      {SearchOrder::kBookOrder, SearchMatch::kSource},
+      {SearchOrder::kBookOrder, SearchMatch::kText},
+      {SearchOrder::kRelevance, SearchMatch::kSource},
+      {SearchOrder::kRelevance, SearchMatch::kText},
+  };
   for (const Book& book : books) {
     const ArchiveImage image(book.archive, 0);
-    const Outcome expected = SearchInOrder(image, book.text);
-    for (const unsigned threads : {1u, 2u, 3u, 16u}) {
-      for (const size_t per_take : {size_t{1}, size_t{1000}}) {
-        const Outcome found = SearchOnThreads(image, book.text, threads, per_take);
-        EXPECT_EQ(found.pages, expected.pages) << book.what << ", " << threads << " threads";
-        EXPECT_EQ(found.error, expected.error) << book.what << ", " << threads << " threads";
+    for (const SearchChoices& choices : every_choice) {
+      const Outcome expected = SearchInOrder(image, book.text, choices);
+      for (const unsigned threads : {1u, 2u, 3u, 16u}) {
+        for (const size_t per_take : {size_t{1}, size_t{1000}}) {
+          const Outcome found = SearchOnThreads(image, book.text, threads, per_take, choices);
+          EXPECT_EQ(found.pages, expected.pages)
+              << book.what << ", " << threads << " threads, " << FormatChoices(choices);
+          EXPECT_EQ(found.error, expected.error)
+              << book.what << ", " << threads << " threads, " << FormatChoices(choices);
+        }
       }
     }
   }

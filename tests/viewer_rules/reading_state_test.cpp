@@ -41,6 +41,15 @@ TEST(ReadingStateText, EachValueReadsBackAsWritten) {
   for (const ScrollOffset offset :
        {ScrollOffset{0, 0}, ScrollOffset{15, 4321}, ScrollOffset{INT_MAX, INT_MAX}})
     EXPECT_EQ(ParseScroll(FormatScroll(offset)), offset) << FormatScroll(offset);
+
+  for (const SearchOrder order : {SearchOrder::kBookOrder, SearchOrder::kRelevance}) {
+    for (const SearchMatch match : {SearchMatch::kSource, SearchMatch::kText}) {
+      const SearchChoices choices{order, match};
+      EXPECT_EQ(ParseSearchChoices(FormatSearchChoices(choices)), choices)
+          << FormatSearchChoices(choices);
+    }
+  }
+  EXPECT_EQ(FormatSearchChoices({SearchOrder::kRelevance, SearchMatch::kText}), "relevance text");
 }
 
 // A store edited by hand, written by another version or damaged gives nothing, never a guess.
@@ -75,6 +84,10 @@ TEST(ReadingStateText, AnythingElseReadsAsNothing) {
   }
   for (const char* text : {"", "10", "10 -1", "-1 10", "10 20 30", "10,20", "10 2e3"})
     EXPECT_EQ(ParseScroll(text), std::nullopt) << "'" << text << "'";
+  // The settings' words, but only as the viewer writes them.
+  for (const char* text : {"", "relevance", "text relevance", "Relevance text", "relevance  text",
+                           "relevance text ", "book source x", "ranked text"})
+    EXPECT_EQ(ParseSearchChoices(text), std::nullopt) << "'" << text << "'";
 }
 
 constexpr ScreenArea kPrimary{0, 30, 1920, 1050};  // a panel takes the top 30 pixels

@@ -33,7 +33,7 @@ Bytes BookWithIndex(const std::vector<Page>& records) {
 }
 
 std::vector<FoundPage> Search(const ArchiveImage& image, const std::string& text,
-                              const SearchIndex* index) {
+                              const SearchIndex* index, SearchChoices choices = {}) {
   std::mutex mutex;
   std::condition_variable told;
   bool waiting = false;
@@ -44,7 +44,7 @@ std::vector<FoundPage> Search(const ArchiveImage& image, const std::string& text
         waiting = true;
         told.notify_one();
       },
-      index);
+      choices, index);
   std::vector<FoundPage> found;
   for (;;) {
     {
@@ -134,11 +134,36 @@ TEST(SearchIndexSearch, FindsWhatTheSearchWithoutItFinds) {
                                           "e",
                                           "zqz",
                                           "aa"};
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(testing::PrintToString(text));
-    const std::vector<FoundPage> without = Search(image, text, nullptr);
-    EXPECT_EQ(Search(image, text, &*index), without);
+  // The order by relevance ranks what the search found: the index must leave it all the same.
+  for (const SearchOrder order : {SearchOrder::kBookOrder, SearchOrder::kRelevance}) {
+    const SearchChoices choices{order, SearchMatch::kSource};
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(testing::PrintToString(text));
+      const std::vector<FoundPage> without = Search(image, text, nullptr, choices);
+      EXPECT_EQ(Search(image, text, &*index, choices), without);
+    }
   }
+}
+
+// The text a reader sees may hold what the page's bytes do not: the index, which knows only the
+// bytes, is not asked, and every page is read.
+TEST(SearchIndexSearch, MatchingTheTextAReaderSeesReadsEveryPage) {
+  const ArchiveImage image(BookWithIndex({{"XSE1.KUVE", "[Main]\nhome=A.HTM\n"},
+                                          {"A.HTM", "<p>N<b>ee</b>dle</p>"},
+                                          {"B.HTM", "<p>caf&eacute; au lait</p>"},
+                                          {"C.HTM", "<p>a needle, plainly</p>"},
+                                          {"D.HTM", "<p>nothing</p>"}}),
+                           0);
+  const std::optional<SearchIndex> index = SearchIndex::Open(image);
+  ASSERT_TRUE(index.has_value());
+  ASSERT_EQ(index->candidates("needle"), (std::vector<uint32_t>{2}));
+  const SearchChoices in_text{SearchOrder::kBookOrder, SearchMatch::kText};
+  EXPECT_EQ(Names(Search(image, "needle", &*index, in_text)),
+            (std::vector<std::string>{"A.HTM", "C.HTM"}));
+  EXPECT_EQ(Names(Search(image, "caf\xC3\xA9", &*index, in_text)),
+            (std::vector<std::string>{"B.HTM"}));
+  // In the source the index answers, and the results are the walk's.
+  EXPECT_EQ(Names(Search(image, "needle", &*index)), (std::vector<std::string>{"C.HTM"}));
 }
 
 TEST(SearchIndexSearch, NamesExactlyThePagesOfShortTextsAndNoPageThatLacksAGram) {

@@ -8,6 +8,7 @@
 #include "ebook-build/bmp_check.h"
 #include "ebook-build/book_checks.h"
 #include "ebook-build/book_folder.h"
+#include "ebook-build/book_record_positions.h"
 #include "ebook-build/splash_seconds.h"
 #include "ebook-build/toc_outline.h"
 #include "os/os_files.h"
@@ -15,6 +16,7 @@
 #include "settings/settings_text.h"
 #include "units/archive_format.h"
 #include "units/errors.h"
+#include "units/record_positions.h"
 #include "units/search_index_format.h"
 
 namespace ebook {
@@ -150,9 +152,9 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
 
   // Before all others, so that a start finds it among the first bytes it reads and need not search
   // the whole book for an internal record the book does not have.
-  Bytes internal_names;
+  Bytes internal_names = Bytes(kRecordPositionsRecord) + '\n';
   for (const PlannedRecord& record : records) internal_names += record.name + '\n';
-  // Written after the pages, once they are all read (book_build.cpp).
+  // Planned after the pages below.
   internal_names += Bytes(kSearchIndexRecord) + '\n';
   const uint64_t list_size = internal_names.size();
   records.insert(records.begin(), {Bytes(kInternalRecordsRecord), std::move(internal_names),
@@ -164,6 +166,11 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
     const uintmax_t size = fs::file_size(book.pages[i].file.disk_path, error);
     records.push_back({book.pages[i].record_name, {}, i, error ? 0 : uint64_t{size}});
   }
+  // Last, so that it can be made of the pages as written; listed by the positions like the rest.
+  PlannedRecord search_index{Bytes(kSearchIndexRecord), {}, std::nullopt, 0};
+  search_index.written_after_streaming = true;
+  records.push_back(std::move(search_index));
+  PlanRecordPositions(records);
   return plan;
 }
 

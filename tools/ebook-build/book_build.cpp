@@ -13,6 +13,8 @@
 
 #include "ebook-build/atomic_file.h"
 #include "ebook-build/book_archive.h"
+#include "ebook-build/book_mark.h"
+#include "ebook-build/book_record_positions.h"
 #include "ebook-build/output_target.h"
 #include "ebook-build/record_stream.h"
 #include "ebook-build/viewer_program.h"
@@ -63,7 +65,7 @@ void CheckViewer(const std::string& path, const Bytes& viewer, Diagnostics& diag
 // record where it was written. The file is mapped, and the pages behind the walk are given back
 // as it goes, so that reading a large book back costs little memory.
 bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan,
-               const std::vector<size_t>& offsets, std::optional<size_t> search_index_offset) {
+               const std::vector<size_t>& offsets, bool search_index) {
   const std::shared_ptr<const FileMapping> mapping = FileMapping::Map(path);
   if (!mapping) throw EFOpenError(path);
   const ArchiveImage image(mapping, path);
@@ -84,11 +86,9 @@ bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan
       released = walked.marker_offset - walked.marker_offset % kReleaseStep;
     }
   }
-  // The search index comes last, and the viewer takes it only from there.
-  if (search_index_offset && (!walk.next(walked) || walked.marker_offset != *search_index_offset ||
-                              walked.name != kSearchIndexRecord || !SearchIndex::Open(image)))
-    return false;
-  return !walk.next(walked);
+  if (walk.next(walked)) return false;
+  // The search index passes the viewer's checks of the book as written, positions patched in.
+  return !search_index || SearchIndex::Open(image).has_value();
 }
 
 // The files a book must never replace: what this build reads or runs.
@@ -96,8 +96,7 @@ std::vector<ProtectedFile> ProgramFiles(const BuildOptions& options,
                                         const std::string& viewer_path) {
   std::vector<ProtectedFile> files = {
       {viewer_path, "the viewer program the book is made from"},
-      {OwnExecutablePath().empty() ? OwnExecutableLink() : OwnExecutablePath(),
-       "ebook-build itself"},
+      {ProgramPath().empty() ? kProgramLink : ProgramPath(), "ebook-build itself"},
       {options.launcher.empty() ? LauncherBesideViewer(viewer_path) : options.launcher,
        "the launcher of portable books"}};
   return files;
@@ -183,6 +182,8 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
         work.portable != nullptr)
       *work.portable = summary;
   }
+  // A viewer built before the note makes a book known only by its name; nothing else differs.
+  if (!diagnostics.has_errors()) MarkAsBook(book);
   const BookPlan plan = PlanBook(options.folder, diagnostics);
   if (const auto problem = FolderFileProblem(target, plan)) diagnostics.error(shown, *problem);
   RecordStreamLimits limits;
@@ -206,22 +207,27 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
     // Where the viewer's archive region will start: the index counts its place from there.
     const size_t region_begin = ElfImageEnd(book);
     Bytes().swap(book);
-    const std::vector<size_t> offsets = StreamBookRecords(plan, limits, &file, diagnostics);
+    std::vector<size_t> offsets = StreamBookRecords(plan, limits, &file, diagnostics);
     if (diagnostics.has_errors()) return false;
     if (options.warnings_as_errors && diagnostics.warning_count() > 0) return false;
-    std::optional<size_t> search_index_offset = file.size();
-    Bytes search_index_record = search_index.record(*search_index_offset - region_begin);
+    // The search index, planned last, follows the records streamed.
+    const size_t search_index_offset = file.size();
+    Bytes search_index_record = search_index.record(search_index_offset - region_begin);
     size_t page_bytes = 0;  // the searchable records as written
     for (size_t i = 0; i < offsets.size(); ++i) {
       if (!plan.records[i].page || !IsSearchedRecordName(plan.records[i].name)) continue;
-      page_bytes += (i + 1 < offsets.size() ? offsets[i + 1] : file.size()) - offsets[i];
+      page_bytes += (i + 1 < offsets.size() ? offsets[i + 1] : search_index_offset) - offsets[i];
     }
-    if (!SearchIndexWorthItsRoom(search_index_record.size(), page_bytes))
-      search_index_record.clear();
-    if (search_index_record.empty()) search_index_offset.reset();
+    const bool indexed = !search_index_record.empty() &&
+                         SearchIndexWorthItsRoom(search_index_record.size(), page_bytes);
+    if (!indexed) search_index_record = NoSearchIndexRecord();
+    offsets.push_back(search_index_offset);
     file.write(search_index_record);
     file.flush();
-    if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets, search_index_offset)) {
+    // The index does not cover the positions' bytes, so writing them over their placeholder leaves
+    // it valid; they list the index, so both hold for the book as written.
+    WriteRecordPositions(file.temporary_path(), plan, offsets, file.size());
+    if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets, indexed)) {
       diagnostics.error(viewer_path,
                         "the viewer's program image does not end where its file ends, so its "
                         "book could not be read; use an unmodified viewer");

@@ -175,7 +175,7 @@ void CheckSettings(const BookFolder& book, std::string_view settings_text, const
                         "the folder has a toc.txt, but [PFiles] UseTOC is not switched on, so "
                         "the viewer does not load the table of contents");
   }
-  if (DataFlag(values.DATA, 16) == '1' && !book.logo) {
+  if (DataFlag(values.DATA, kDataLogo) == '1' && !book.logo) {
     diagnostics.warning(path, SettingLine(settings_text, "cSettings", "DATA"),
                         "DATA position 16 asks for the book's logo, but the folder has no "
                         "toolbar/logo.bmp");

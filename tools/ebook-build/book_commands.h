@@ -28,6 +28,12 @@ bool VerifyBook(const std::string& book, std::ostream& out, Diagnostics& diagnos
 bool ExtractBook(const std::string& book, const std::string& folder, std::ostream& out,
                  Diagnostics& diagnostics);
 
+// One line per package whose licence the book's runtime carries: its name, a tab, the licences
+// its copyright file names ("see copyright" when they cannot be read from it), in the runtime's
+// order. A lean book carries no libraries: its line is the project's own, with a word on where the
+// libraries come from. False when the book or its runtime cannot be read.
+bool ListLicences(const std::string& book, std::ostream& out, Diagnostics& diagnostics);
+
 // The book folder back from a book, into a new or empty `folder`: pages under their stored names,
 // book.ini as stored, toc.txt written from the contents stream (warned about when it cannot say
 // the stream exactly), the splash and toolbar pictures. False when anything failed.

@@ -123,6 +123,11 @@ Bytes BookIniText(const NewBookSettings& settings, std::string_view enumber) {
   line(";3=Search all pages for:");
   line(";4=Search results:");
   line(";5=Close");
+  line("; the search's choices until the reader sets their own: results in book order or by");
+  line("; relevance (titles holding the text first), and matched in the page's source (markup");
+  line("; included) or in the text a reader sees");
+  line(";order=book");
+  line(";match=source");
   line("");
   line("[PFiles]");
   line("; 1: load toc.txt as the table of contents; UseTOCauto 1: show it at the start");

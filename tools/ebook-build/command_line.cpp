@@ -25,6 +25,7 @@ constexpr const char* kBuildUsage =
     "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--portable] [--verbose]\n"
     "                         [-q] [--warnings-as-errors]\n";
 constexpr const char* kListUsage = "usage: ebook-build list <book>\n";
+constexpr const char* kLicencesUsage = "usage: ebook-build licences <book>\n";
 constexpr const char* kVerifyUsage =
     "usage: ebook-build verify <book> [-q] [--warnings-as-errors]\n";
 constexpr const char* kExtractUsage =
@@ -41,6 +42,7 @@ constexpr const char* kImportUsage =
 constexpr const char* kUsage =
     "usage: ebook-build build <folder> -o <book> [--viewer <program>] [--portable] [--verbose]\n"
     "       ebook-build list <book>\n"
+    "       ebook-build licences <book>\n"
     "       ebook-build verify <book>\n"
     "       ebook-build extract <book> <folder>\n"
     "       ebook-build unpack <book> <folder>\n"
@@ -54,6 +56,9 @@ constexpr const char* kBuildHelp =
     "           archive appended; ends with a summary line\n";
 constexpr const char* kListHelp =
     "  list     one line per record: name, compressed size, inflated size\n";
+constexpr const char* kLicencesHelp =
+    "  licences one line per package whose licence text a portable book carries:\n"
+    "           the package, the licences its copyright file names\n";
 constexpr const char* kVerifyHelp =
     "  verify   check that every record inflates and is found by the viewer's lookup,\n"
     "           and that a portable book's runtime unpacks to its hashes\n";
@@ -111,11 +116,14 @@ struct CommandText {
   const char* help;
 };
 
-constexpr CommandText kCommands[] = {
-    {"build", kBuildUsage, kBuildHelp},    {"list", kListUsage, kListHelp},
-    {"verify", kVerifyUsage, kVerifyHelp}, {"extract", kExtractUsage, kExtractHelp},
-    {"unpack", kUnpackUsage, kUnpackHelp}, {"new", kNewUsage, kNewHelp},
-    {"import", kImportUsage, kImportHelp}};
+constexpr CommandText kCommands[] = {{"build", kBuildUsage, kBuildHelp},
+                                     {"list", kListUsage, kListHelp},
+                                     {"licences", kLicencesUsage, kLicencesHelp},
+                                     {"verify", kVerifyUsage, kVerifyHelp},
+                                     {"extract", kExtractUsage, kExtractHelp},
+                                     {"unpack", kUnpackUsage, kUnpackHelp},
+                                     {"new", kNewUsage, kNewHelp},
+                                     {"import", kImportUsage, kImportHelp}};
 
 const CommandText* FindCommand(const std::string& name) {
   for (const CommandText& command : kCommands) {
@@ -307,6 +315,10 @@ int RunCommand(const Parsed& parsed, std::ostream& out, std::ostream& err,
     ExpectOperands(parsed, 1);
     ExpectNoBuildOptions(parsed);
     ok = ListBook(parsed.operands[0], out, diagnostics);
+  } else if (parsed.command == "licences") {
+    ExpectOperands(parsed, 1);
+    ExpectNoBuildOptions(parsed);
+    ok = ListLicences(parsed.operands[0], out, diagnostics);
   } else if (parsed.command == "verify") {
     ExpectOperands(parsed, 1);
     ExpectNoBuildOptions(parsed);

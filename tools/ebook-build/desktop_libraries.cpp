@@ -11,71 +11,56 @@ namespace ebook {
 namespace {
 
 constexpr auto kDesktopLibraries = std::to_array<std::string_view>({
-    // The C library and the dynamic loader.
+    // The C library, all its parts, and the dynamic loader.
+    "ld-linux*.so.*",
+    "libanl.so.*",
+    "libBrokenLocale.so.*",
     "libc.so.*",
-    "libm.so.*",
+    "libcidn.so.*",
     "libdl.so.*",
-    "librt.so.*",
+    "libm.so.*",
+    "libmvec.so.*",
+    "libnss_*.so.*",
     "libpthread.so.*",
     "libresolv.so.*",
+    "librt.so.*",
+    "libthread_db.so.*",
     "libutil.so.*",
-    "ld-linux*.so.*",
-    // The compiler's run-time libraries.
+    // The compiler's run-time libraries, as new as the desktop's programs need.
     "libgcc_s.so.*",
     "libstdc++.so.*",
-    // OpenGL and EGL, which come with the reader's graphics driver, and the kernel's graphics.
+    // OpenGL and EGL come with the reader's graphics driver, as do Mesa's own libraries and the
+    // kernel's graphics interface.
     "libGL.so.*",
     "libEGL.so.*",
     "libGLX.so.*",
     "libGLdispatch.so.*",
-    "libGLES*.so.*",
-    "libdrm.so.*",
+    "libglapi.so.*",
     "libgbm.so.*",
-    // The X11 client libraries, which the reader's X server and GL driver come with.
+    "libdrm.so.*",
+    "libwayland-client.so.*",
+    // The X client's core, which the X server and the GL driver's X parts are matched to; the
+    // extension and protocol libraries above it travel with the book.
     "libX11.so.*",
     "libX11-xcb.so.*",
-    "libXau.so.*",
-    "libXdmcp.so.*",
-    "libXext.so.*",
-    "libXfixes.so.*",
-    "libXrender.so.*",
-    "libXrandr.so.*",
-    "libXcomposite.so.*",
-    "libXdamage.so.*",
-    "libXtst.so.*",
-    "libXi.so.*",
-    "libXcursor.so.*",
-    "libXinerama.so.*",
-    // libxcb and its protocol extensions (not the xcb-util helpers: icccm, image, keysyms,
-    // render-util, util, cursor, which only Qt and a few window managers install, are carried).
     "libxcb.so.*",
-    "libxcb-composite.so.*",
-    "libxcb-damage.so.*",
-    "libxcb-dbe.so.*",
-    "libxcb-dpms.so.*",
     "libxcb-dri2.so.*",
     "libxcb-dri3.so.*",
-    "libxcb-glx.so.*",
-    "libxcb-present.so.*",
-    "libxcb-randr.so.*",
-    "libxcb-record.so.*",
-    "libxcb-render.so.*",
-    "libxcb-res.so.*",
-    "libxcb-screensaver.so.*",
-    "libxcb-shape.so.*",
-    "libxcb-shm.so.*",
-    "libxcb-sync.so.*",
-    "libxcb-xf86dri.so.*",
-    "libxcb-xfixes.so.*",
-    "libxcb-xinerama.so.*",
-    "libxcb-xinput.so.*",
-    "libxcb-xkb.so.*",
-    "libxcb-xtest.so.*",
-    "libxcb-xv.so.*",
-    "libxcb-xvmc.so.*",
-    // Fonts, with the reader's font configuration, and zlib.
+    // Fonts, with the reader's font configuration.
     "libfontconfig.so.*",
     "libfreetype.so.*",
+    "libfribidi.so.*",
+    "libexpat.so.*",
+    // Sound servers and devices, whose protocol must be the reader's.
+    "libasound.so.*",
+    "libjack.so.*",
+    "libpipewire-0.3.so.*",
+    "libusb-1.0.so.*",
+    // The base system's.
+    "libICE.so.*",
+    "libSM.so.*",
+    "libuuid.so.*",
+    "libgmp.so.*",
     "libz.so.*",
 });
 

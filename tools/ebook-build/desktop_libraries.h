@@ -1,7 +1,8 @@
 #pragma once
-// The libraries every Linux desktop has, which a portable book leaves out, as the AppImage
-// projects' exclude lists do: carrying them would tie the book to this machine's graphics driver,
-// C library and X server instead of the reader's.
+// The libraries a portable book takes from the reader's desktop, after the exclusion list the
+// AppImage tools keep: carrying them would tie the book to this machine's graphics driver, C
+// library, X server, sound and font configuration instead of the reader's. The README's table
+// says where this list differs from that one, and why.
 
 #include <map>
 #include <set>

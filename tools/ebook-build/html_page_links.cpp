@@ -126,61 +126,175 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-bool IsStyleTagAt(std::string_view html, size_t at) {
-  if (html.size() - at < 7) return false;
-  if (LowerAsciiLetters(html.substr(at, 6)) != "<style") return false;
-  const char after = html[at + 6];
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether `name` (lower case) stands at `at` followed by what ends a tag's name.
+bool NameAt(std::string_view html, size_t at, std::string_view name) {
+  if (html.size() - at <= name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = html[at + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return false;
+  }
+  const char after = html[at + name.size()];
   return IsBlank(after) || after == '>' || after == '/';
 }
 
+// Where the start or end tag at `at` ends: its ">" as the engine's tokenizer finds it, so that a
+// ">" inside a quoted value does not end it; npos when the page ends first.
+size_t TagEnd(std::string_view html, size_t at) {
+  enum class State { kBeforeName, kName, kAfterName, kBeforeValue, kUnquotedValue };
+  size_t i = at + (html[at + 1] == '/' ? 2 : 1);
+  while (i < html.size() && !IsBlank(html[i]) && html[i] != '/' && html[i] != '>') ++i;
+  State state = State::kBeforeName;
+  for (; i < html.size(); ++i) {
+    const char c = html[i];
+    if (c == '>') return i;  // in every state, also before a value that is missing
+    switch (state) {
+      case State::kBeforeName:  // an "=" here begins a name
+        if (!IsBlank(c) && c != '/') state = State::kName;
+        break;
+      case State::kName:
+        if (c == '=') state = State::kBeforeValue;
+        if (IsBlank(c)) state = State::kAfterName;
+        if (c == '/') state = State::kBeforeName;
+        break;
+      case State::kAfterName:
+        if (c == '=')
+          state = State::kBeforeValue;
+        else if (c == '/')
+          state = State::kBeforeName;
+        else if (!IsBlank(c))
+          state = State::kName;
+        break;
+      case State::kBeforeValue:
+        if (c == '"' || c == '\'') {
+          i = html.find(c, i + 1);
+          if (i == std::string_view::npos) return i;
+          state = State::kBeforeName;
+        } else if (!IsBlank(c)) {
+          state = State::kUnquotedValue;
+        }
+        break;
+      case State::kUnquotedValue:
+        if (IsBlank(c)) state = State::kBeforeName;
+        break;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Where the markup at `at` (a "<" followed by a letter, "/", "!" or "?") ends: its last byte.
+size_t MarkupEnd(std::string_view html, size_t at) {
+  const char next = html[at + 1];
+  if (IsAsciiLetter(next) || (next == '/' && at + 2 < html.size() && IsAsciiLetter(html[at + 2]))) {
+    return TagEnd(html, at);
+  }
+  if (html.substr(at, 4) != "<!--") return html.find('>', at);  // a declaration, a bogus comment
+  if (html.substr(at + 4, 1) == ">") return at + 4;
+  if (html.substr(at + 4, 2) == "->") return at + 5;
+  for (size_t dashes = html.find("--", at + 4); dashes != std::string_view::npos;
+       dashes = html.find("--", dashes + 1)) {
+    if (html.substr(dashes + 2, 1) == ">") return dashes + 2;
+    if (html.substr(dashes + 2, 2) == "!>") return dashes + 3;
+  }
+  return std::string_view::npos;
+}
+
+// Elements whose text the tokenizer reads as text up to their own end tag.
+bool HoldsRawText(std::string_view name) {
+  static const std::unordered_set<std::string_view> kRaw = {
+      "script", "style", "title", "textarea", "xmp", "iframe", "noembed", "noframes", "plaintext"};
+  return kRaw.count(name) != 0;
+}
+
+// Where the raw text of `name` that begins at `at` ends: at its end tag, or at the page's end.
+// npos for a script whose text holds "<!--", which may hide its end tag.
+size_t RawTextEnd(std::string_view html, size_t at, std::string_view name) {
+  if (name == "plaintext") return html.size();
+  for (size_t end = html.find("</", at); end != std::string_view::npos;
+       end = html.find("</", end + 2)) {
+    if (!NameAt(html, end + 2, name)) continue;
+    if (name == "script" && html.substr(at, end - at).find("<!--") != std::string_view::npos) {
+      return std::string_view::npos;
+    }
+    return end;
+  }
+  if (name == "script" && html.find("<!--", at) != std::string_view::npos) {
+    return std::string_view::npos;
+  }
+  return html.size();
+}
+
+// Pages where a tag's text may be read as tags, or a raw-text tag be ignored (inside svg or
+// math, a select, a frameset): given to the parser whole.
+bool ParsedOtherwise(std::string_view html) {
+  for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    for (const std::string_view name : {"svg", "math", "select", "frameset"}) {
+      if (NameAt(html, at + 1, name)) return true;
+    }
+  }
+  return false;
+}
+
+// A run of text as the parser is given it: one "x" for any text that is not blank (the tree is
+// built the same for any text as for one character of it), keeping its line ends. Runs holding a
+// quote or a ">" stay as they are.
+void AppendRun(std::string_view run, Bytes& out) {
+  if (run.find_first_of("\"'>") != std::string_view::npos) {
+    out.append(run);
+    return;
+  }
+  bool text = false;
+  for (const char c : run) {
+    if (!IsBlank(c)) text = true;
+  }
+  if (text) out += 'x';
+  for (const char c : run) {
+    if (c == '\n') out += '\n';
+  }
+}
+
 // The page with the text between its tags cut short, for the parser, whose time grows with every
-// byte: a run of text from a ">" to the next "<" becomes one "x" when it holds any character that
-// is not blank (the tree is built the same for any text as for one character of it), and keeps
-// its line ends, so that lines stay as they were. Runs holding a quote may lie inside an
-// attribute's value, runs holding a ">" may end a comment or a section: they stay as they are,
-// and so does the inside of a style element.
+// byte. Tags, comments and the text of raw-text elements (style sheets among them) stay as they
+// are; lines stay where they were.
 Bytes WithoutText(std::string_view html) {
+  if (ParsedOtherwise(html)) return Bytes(html);
   Bytes out;
   out.reserve(html.size() / 2);
   size_t at = 0;
   while (at < html.size()) {
-    const size_t tag_begin = at;
-    const size_t close = html.find('>', at);
+    size_t markup = html.find('<', at);
+    while (markup != std::string_view::npos && markup + 1 < html.size()) {
+      const char next = html[markup + 1];
+      if (IsAsciiLetter(next) || next == '/' || next == '!' || next == '?') break;
+      markup = html.find('<', markup + 1);
+    }
+    if (markup != std::string_view::npos && markup + 1 == html.size())
+      markup = std::string_view::npos;
+    AppendRun(html.substr(at, (markup == std::string_view::npos ? html.size() : markup) - at), out);
+    if (markup == std::string_view::npos) break;
+    const size_t close = MarkupEnd(html, markup);
     if (close == std::string_view::npos) {
+      out.append(html.substr(markup));
+      break;
+    }
+    out.append(html.substr(markup, close + 1 - markup));
+    at = close + 1;
+    if (!IsAsciiLetter(html[markup + 1])) continue;
+    size_t name_end = markup + 1;
+    while (name_end < close && !IsBlank(html[name_end]) && html[name_end] != '/') ++name_end;
+    const Bytes name = LowerAsciiLetters(html.substr(markup + 1, name_end - markup - 1));
+    if (!HoldsRawText(name)) continue;
+    const size_t raw_end = RawTextEnd(html, at, name);
+    if (raw_end == std::string_view::npos) {
       out.append(html.substr(at));
       break;
     }
-    out.append(html.substr(at, close + 1 - at));
-    at = close + 1;
-    const size_t tag_open = html.rfind('<', close);
-    if (tag_open != std::string_view::npos && tag_open >= tag_begin &&
-        IsStyleTagAt(html, tag_open)) {
-      size_t end = at;
-      for (end = html.find("</", end); end != std::string_view::npos;
-           end = html.find("</", end + 2)) {
-        if (LowerAsciiLetters(html.substr(end + 2, 5)) == "style") break;
-      }
-      const size_t stop = end == std::string_view::npos ? html.size() : end;
-      out.append(html.substr(at, stop - at));
-      at = stop;
-      continue;
-    }
-    size_t next = html.find('<', at);
-    if (next == std::string_view::npos) next = html.size();
-    const std::string_view run = html.substr(at, next - at);
-    at = next;
-    if (run.find_first_of("\"'>") != std::string_view::npos) {
-      out.append(run);
-      continue;
-    }
-    bool text = false;
-    for (const char c : run) {
-      if (!IsBlank(c)) text = true;
-    }
-    if (text) out += 'x';
-    for (const char c : run) {
-      if (c == '\n') out += '\n';
-    }
+    out.append(html.substr(at, raw_end - at));
+    at = raw_end;
   }
   return out;
 }

@@ -36,7 +36,9 @@ bool Utf8WithoutControls(std::string_view text) {
       uint64_t word;
       std::memcpy(&word, text.data() + at, 8);
       const uint64_t below_blank = (word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull;
-      if (((word & 0x8080808080808080ull) | below_blank) != 0) break;
+      const uint64_t del_bits = word ^ 0x7F7F7F7F7F7F7F7Full;  // zero where a byte is DEL
+      const uint64_t del = (del_bits - 0x0101010101010101ull) & ~del_bits & 0x8080808080808080ull;
+      if (((word & 0x8080808080808080ull) | below_blank | del) != 0) break;
       at += 8;
     }
     if (at >= n) break;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ebook-build/package_licences.h"
 #include "ebook-build/runtime_files.h"
 #include "os/file_descriptor.h"
 #include "os/os_files.h"
@@ -95,7 +96,8 @@ bool MakePortableProgram(const std::string& viewer, const std::string& launcher,
                         "cannot read the launcher of portable books: " + FileErrorText(error));
       return false;
     }
-    const std::vector<RuntimeFile> files = GatherRuntimeFiles(viewer, launcher);
+    std::vector<RuntimeFile> files = GatherRuntimeFiles(viewer, launcher);
+    AddPackageLicences(files, {viewer, launcher}, viewer, diagnostics);
     // A cache that cannot be made only costs the next build its time.
     if (!piece_cache.empty()) CreateFolders(piece_cache, 0700);
 

@@ -48,6 +48,9 @@ unsigned ThreadCount(unsigned asked) {
 std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLimits& limits,
                                       AtomicFile* out, Diagnostics& diagnostics) {
   const std::vector<PlannedRecord>& records = plan.records;
+  // The records the caller writes after these come last.
+  size_t stream_count = records.size();
+  while (stream_count > 0 && records[stream_count - 1].written_after_streaming) --stream_count;
   // Read by the workers: once the build has failed, deflating is wasted work.
   std::atomic<bool> failed{out == nullptr || diagnostics.has_errors()};
 
@@ -76,7 +79,8 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
     if (limits.search_index != nullptr && record.page && IsSearchedRecordName(record.name))
       streamed.grams = limits.search_index->share(PageGrams(*content));
     try {
-      AppendRawRecord(streamed.raw, record.name, CompressRecord(record.name, *content));
+      AppendRawRecord(streamed.raw, record.name,
+                      record.stored_as_is ? *content : CompressRecord(record.name, *content));
     } catch (const EbookError& error) {
       streamed.diagnostics.error(path, error.what());
     }
@@ -84,10 +88,10 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
   };
 
   std::vector<size_t> offsets;
-  offsets.reserve(records.size());
+  offsets.reserve(stream_count);
   BuildProgress progress;
-  progress.files_total = records.size();
-  for (const PlannedRecord& record : records) progress.bytes_total += record.size;
+  progress.files_total = stream_count;
+  for (size_t i = 0; i < stream_count; ++i) progress.bytes_total += records[i].size;
 
   AnchorChecks anchors = plan.anchors;
   const auto take = [&](size_t i, StreamedRecord& streamed) {
@@ -113,7 +117,7 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
   // and its grams.
   const bool indexed = limits.search_index != nullptr;
   const auto cost = [&records, indexed](size_t i) { return InFlightCost(records[i], indexed); };
-  RunInOrder<StreamedRecord>(records.size(), work, cost, make, take);
+  RunInOrder<StreamedRecord>(stream_count, work, cost, make, take);
   // Only now is every page's list of places known.
   anchors.report(plan.page_names, diagnostics);
   return offsets;

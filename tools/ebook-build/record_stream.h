@@ -29,7 +29,8 @@ struct RecordStreamLimits {
 // in the plan's order, giving the same bytes as deflating them one after another. Reports what it
 // finds in `diagnostics`, in the records' order; after the first error (or from the start when
 // `out` is null, or `diagnostics` already holds errors) nothing more is deflated or written, but
-// every page is still checked. Returns where each record starts in `out`.
+// every page is still checked. Returns where each record starts in `out`. The records written
+// after streaming, at the plan's end, are left to the caller.
 std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLimits& limits,
                                       AtomicFile* out, Diagnostics& diagnostics);
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <system_error>
 
 #include "ebook-build/desktop_libraries.h"
@@ -194,11 +195,14 @@ class LibraryMap {
 class RuntimeList {
  public:
   void Copy(std::string name, const fs::path& source, bool executable) {
-    files_.push_back({std::move(name), RealFile(source), "", executable});
+    files_.push_back({std::move(name), RealFile(source), "", executable, ""});
   }
-  void Make(std::string name, std::string content, bool executable = false) {
-    files_.push_back({std::move(name), "", std::move(content), executable});
+  void Make(std::string name, std::string content, bool executable = false,
+            std::string origin = {}) {
+    files_.push_back({std::move(name), "", std::move(content), executable, std::move(origin)});
   }
+  // The file whose licence the last file added takes.
+  void SetOrigin(std::string origin) { files_.back().origin = std::move(origin); }
   const std::vector<RuntimeFile>& files() const { return files_; }
   std::vector<RuntimeFile> Finish() && {
     std::sort(files_.begin(), files_.end(),
@@ -262,25 +266,31 @@ std::vector<fs::path> EngineResources(const fs::path& folder) {
 // The C library, the compiler's run-time libraries and the font libraries the runtime's harfbuzz
 // needs at this machine's versions: carried, with what they need that is not the display's, for
 // readers' machines with an older C library only.
-constexpr const char* kOwnCLibrary[] = {"libc.so.*",          "libm.so.*",        "libdl.so.*",
-                                        "librt.so.*",         "libpthread.so.*",  "libresolv.so.*",
-                                        "libutil.so.*",       "libgcc_s.so.*",    "libstdc++.so.*",
-                                        "libfontconfig.so.*", "libfreetype.so.*", "libz.so.*"};
+constexpr const char* kOwnCLibrary[] = {
+    "libc.so.*",        "libm.so.*",     "libdl.so.*",    "librt.so.*",     "libpthread.so.*",
+    "libresolv.so.*",   "libutil.so.*",  "libgcc_s.so.*", "libstdc++.so.*", "libfontconfig.so.*",
+    "libfreetype.so.*", "libexpat.so.*", "libz.so.*"};
 
 constexpr const char* kCLibraryParts[] = {
     "libm.so.6",   "libmvec.so.1",      "libpthread.so.0", "libdl.so.2",
     "librt.so.1",  "libresolv.so.2",    "libutil.so.1",    "libanl.so.1",
     "libnsl.so.1", "libnss_files.so.2", "libnss_dns.so.2", "libBrokenLocale.so.1"};
 
-bool Matches(const char* const (&patterns)[12], const std::string& soname) {
-  return std::any_of(std::begin(patterns), std::end(patterns),
+bool Matches(std::span<const char* const> patterns, const std::string& soname) {
+  return std::any_of(patterns.begin(), patterns.end(),
                      [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
 }
 
 // Libraries the runtime carries that desktops' graphics drivers load too: where the desktop has
-// a newer one, the launcher takes the desktop's (newer_desktop_libraries.h).
-constexpr const char* kDriverLibraries[] = {"libzstd.so.*", "libxml2.so.*", "libffi.so.*",
-                                            "libglib-2.0.so.*", "liblzma.so.*"};
+// a newer one, the launcher takes the desktop's (newer_desktop_libraries.h). Mesa's X parts load
+// the X extension and xcb protocol libraries; those take the desktop's whenever it has a later
+// release, as they are built for its libX11 and libxcb.
+constexpr const char* kDriverLibraries[] = {"libzstd.so.*",     "libxml2.so.*", "libffi.so.*",
+                                            "libglib-2.0.so.*", "liblzma.so.*", "libX*.so.*",
+                                            "libxcb-*.so.*"};
+// Of those, the ones whose file names keep one number across releases: a later release is known
+// by its symbols.
+constexpr const char* kLibrariesKnownBySymbols[] = {"libX*.so.*", "libxcb-*.so.*"};
 
 // A program with room for the runtime's own loader's path (program_interpreter.h).
 std::string WithInterpreterSpace(const fs::path& program) {
@@ -368,14 +378,14 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   const QtFolders qt = AskViewerForQtFolders(viewer);
 
   RuntimeList runtime;
-  runtime.Make("ebook", WithInterpreterSpace(viewer), true);
+  runtime.Make("ebook", WithInterpreterSpace(viewer), true, RealFile(viewer));
   runtime.Make("qt.conf", kRuntimeQtConf);
   runtime.Make("libexec/qt.conf", kRuntimeLibexecQtConf);
   runtime.Copy(std::string("libexec/") + kHelperProcess, launcher, true);
   const fs::path helper =
       RequiredFile(fs::path(qt.libexec) / kHelperProcess, "the web engine's helper process");
   runtime.Make(std::string("libexec/") + kHelperProcess + ".bin", WithInterpreterSpace(helper),
-               true);
+               true, RealFile(helper));
   for (const fs::path& resource : EngineResources(fs::path(qt.data) / "resources")) {
     runtime.Copy("resources/" + resource.filename().string(), resource, false);
   }
@@ -394,8 +404,13 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
       if (entry.is_regular_file()) lists.push_back(entry.path());
     }
     std::sort(lists.begin(), lists.end());
-    for (const fs::path& list : lists)
+    // The database is made on this system from the freedesktop.org list, whose licence it takes.
+    const fs::path made_from =
+        fs::path(qt.mime_cache).parent_path() / "packages/freedesktop.org.xml";
+    for (const fs::path& list : lists) {
       runtime.Copy("share/mime/" + list.filename().string(), RealFile(list), false);
+      if (IsFile(made_from)) runtime.SetOrigin(RealFile(made_from));
+    }
   }
 
   std::vector<LddRequest> programs = {{viewer, false}, {helper.string(), false}, {launcher, true}};
@@ -464,12 +479,11 @@ std::vector<RuntimeFile> GatherRuntimeFiles(const std::string& viewer,
   std::vector<LibraryVersion> driver_libraries;
   for (const std::string& soname : CarriedLibraries(needed, needs)) {
     runtime.Copy("lib/" + soname, libraries.files().at(soname), false);
-    const bool shared =
-        std::any_of(std::begin(kDriverLibraries), std::end(kDriverLibraries),
-                    [&](const char* pattern) { return fnmatch(pattern, soname.c_str(), 0) == 0; });
+    const bool shared = Matches(kDriverLibraries, soname);
     const std::string version =
         VersionOfFileName(fs::path(RealFile(libraries.files().at(soname))).filename().string());
-    if (shared && !version.empty()) driver_libraries.push_back({soname, version});
+    if (shared && !version.empty())
+      driver_libraries.push_back({soname, version, Matches(kLibrariesKnownBySymbols, soname)});
   }
   runtime.Make(kDriverLibrariesFile, LibraryVersionsText(driver_libraries));
 

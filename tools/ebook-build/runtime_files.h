@@ -16,6 +16,9 @@ struct RuntimeFile {
   std::string source;   // the file copied (links followed); empty when `content` is the file
   std::string content;  // the bytes of a file made here (qt.conf)
   bool executable = false;
+  // The system's file whose licence this one takes, when that is not `source`: the one `content`
+  // was made from, the list a generated database was made from.
+  std::string origin;
 };
 
 // Qt's own settings file at the runtime's top, and the one beside the helper process in libexec/.

@@ -9,6 +9,7 @@
 #include "settings/colour_text.h"
 #include "settings/devo_settings.h"
 #include "settings/integer_text.h"
+#include "settings/search_choices.h"
 #include "settings/settings_text.h"
 #include "units/errors.h"
 
@@ -31,7 +32,7 @@ const std::vector<KnownSection>& KnownSections() {
       {"cTool",
        {"logoURL", "bgColor", "txColor", "buttonheight", "buttonwidth", "BL1", "BL2", "BL3", "BL4",
         "BL5", "BL6", "BL7", "BL8", "BL9", "BL10"}},
-      {"search", {"1", "2", "3", "4", "5"}},
+      {"search", {"1", "2", "3", "4", "5", "order", "match"}},
       {"PFiles", {"UseTOCauto", "UseTOC"}},
   };
   return sections;
@@ -177,6 +178,30 @@ void CheckSettingValues(const std::string& path, std::string_view text, Diagnost
                       std::string(setting.key) + ": '" + std::string(*value) +
                           "' is not a valid integer value; the viewer would ignore it and take " +
                           std::to_string(setting.default_value));
+  }
+
+  // The search pane's choices: a word the viewer does not know would be taken for the default.
+  struct ChoiceSetting {
+    std::string_view key;
+    bool known;
+    std::string_view words;
+    std::string_view default_word;
+  };
+  const auto order = settings.Find("search", "order");
+  const auto match = settings.Find("search", "match");
+  const ChoiceSetting choices[] = {
+      {"order", !order || order->empty() || ParseSearchOrder(*order).has_value(),
+       "'book' or 'relevance'", SearchOrderWord(defaults.order)},
+      {"match", !match || match->empty() || ParseSearchMatch(*match).has_value(),
+       "'source' or 'text'", SearchMatchWord(defaults.match)},
+  };
+  for (const ChoiceSetting& choice : choices) {
+    if (choice.known) continue;
+    const std::string_view value = *settings.Find("search", choice.key);
+    diagnostics.error(path, SettingLine(text, "search", choice.key),
+                      std::string(choice.key) + ": '" + std::string(value) + "' is none of " +
+                          std::string(choice.words) + "; the viewer would ignore it and take " +
+                          std::string(choice.default_word));
   }
 
   const auto data = settings.Find("cSettings", "DATA");

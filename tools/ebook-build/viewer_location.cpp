@@ -32,7 +32,7 @@ std::string FindViewer(const std::string& builder_folder) {
 }
 
 std::string DefaultViewerPath() {
-  return FindViewer(OwnExecutableFolder());
+  return FindViewer(ProgramFolder());
 }
 
 }  // namespace ebook

@@ -44,6 +44,10 @@ size_t Utf8Sequence(std::string_view bytes, size_t at, char32_t& code) {
 bool IsValidUtf8(std::string_view bytes) {
   char32_t code = 0;
   for (size_t at = 0; at < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+      ++at;
+      continue;
+    }
     const size_t length = Utf8Sequence(bytes, at, code);
     if (length == 0) return false;
     at += length;
@@ -51,24 +55,30 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+// Written in place: no UTF-8 sequence gives more UTF-16 units than it has bytes.
 std::u16string DecodeBookText(std::string_view bytes) {
-  std::u16string text;
-  text.reserve(bytes.size());
+  std::u16string text(bytes.size(), u'\0');
+  char16_t* out = text.data();
   if (IsValidUtf8(bytes)) {
     char32_t code = 0;
     for (size_t at = 0; at < bytes.size();) {
+      if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+        *out++ = static_cast<char16_t>(bytes[at++]);
+        continue;
+      }
       at += Utf8Sequence(bytes, at, code);
       if (code >= 0x10000) {
         code -= 0x10000;
-        text += static_cast<char16_t>(0xD800 + (code >> 10));
-        text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        *out++ = static_cast<char16_t>(0xD800 + (code >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
       } else {
-        text += static_cast<char16_t>(code);
+        *out++ = static_cast<char16_t>(code);
       }
     }
-    return text;
+  } else {
+    for (const char c : bytes) *out++ = Windows1252Char(static_cast<unsigned char>(c));
   }
-  for (char c : bytes) text += Windows1252Char(static_cast<unsigned char>(c));
+  text.resize(static_cast<size_t>(out - text.data()));
   return text;
 }
 

@@ -138,15 +138,16 @@ size_t NamedReferenceAt(std::u16string_view text, size_t at, std::u16string& out
   const std::u16string_view run = text.substr(at + 1, end - at - 1);
   if (run.empty()) return 0;
   if (end < text.size() && text[end] == u';') {
-    for (size_t i = 0; i < kLatin1Names.size(); ++i) {
-      if (SameName(run, kLatin1Names[i])) {
-        out += static_cast<char16_t>(0xA0 + i);
-        return run.size() + 2;
-      }
-    }
+    // No name is in both tables; the one that begins with "&amp;", "&lt;" and "&gt;" first.
     for (const NamedReference& named : kNamedReferences) {
       if (SameName(run, named.name)) {
         out += named.code;
+        return run.size() + 2;
+      }
+    }
+    for (size_t i = 0; i < kLatin1Names.size(); ++i) {
+      if (SameName(run, kLatin1Names[i])) {
+        out += static_cast<char16_t>(0xA0 + i);
         return run.size() + 2;
       }
     }
@@ -179,7 +180,11 @@ std::u16string DecodeCharacterReferences(std::u16string_view text) {
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     if (text[at] != u'&') {
-      out += text[at++];
+      // The text up to the next reference goes over in one piece.
+      const size_t next = text.find(u'&', at);
+      const size_t end = next == std::u16string_view::npos ? text.size() : next;
+      out.append(text.substr(at, end - at));
+      at = end;
       continue;
     }
     const bool numeric = at + 1 < text.size() && text[at + 1] == u'#';

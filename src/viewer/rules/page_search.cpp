@@ -8,6 +8,7 @@
 #include "units/byte_text.h"
 #include "units/find_bytes.h"
 #include "units/search_index_format.h"
+#include "viewer/rules/search_snippet.h"
 
 namespace ebook {
 
@@ -52,10 +53,7 @@ bool PageMatches(std::string_view page, std::string_view search_text) {
   return found;
 }
 
-namespace {
-
-// The raw, trimmed text between the title tags; none without a "</title>".
-std::optional<std::string> TitleCaption(std::string_view page) {
+std::optional<std::string> PageTitle(std::string_view page) {
   const std::string lowered = LowerAsciiLetters(page);
   // 1-based positions, 0 when absent, as the caption rule counts them.
   const auto position = [&lowered](std::string_view text) -> long long {
@@ -73,31 +71,40 @@ std::optional<std::string> TitleCaption(std::string_view page) {
   return std::string(TrimBlankAndControl(caption));
 }
 
-}  // namespace
-
 std::string SearchCaption(std::string_view page, std::string_view record_name) {
-  return TitleCaption(page).value_or(std::string(record_name));
+  return PageTitle(page).value_or(std::string(record_name));
 }
 
-PageSearch::PageSearch(const ArchiveImage& image, std::string search_text)
-    : image_(image), search_text_(std::move(search_text)), walk_(image) {}
+bool IsPlainTextRecord(std::string_view name) {
+  return RecordExtension(name) == ".TXT";
+}
+
+PageSearch::PageSearch(const ArchiveImage& image, std::string search_text, SearchMatch match)
+    : image_(image), search_text_(std::move(search_text)), match_(match), walk_(image) {}
 
 std::optional<SearchHit> SearchRecord(const ArchiveImage& image, std::string_view name,
-                                      std::string_view search_text) {
+                                      std::string_view search_text, SearchMatch match) {
   Bytes page;  // an absent record is an empty page, which never matches
   image.get_record(name, page);
-  if (!PageMatches(page, search_text)) return std::nullopt;
-  std::optional<std::string> title = TitleCaption(page);
+  std::optional<PageReading> reading;
+  if (match == SearchMatch::kText) {
+    reading = ReadPage(page, name);
+    if (!VisibleTextMatches(*reading, TextOfSearch(search_text))) return std::nullopt;
+  } else if (!PageMatches(page, search_text)) {
+    return std::nullopt;
+  }
+  std::optional<std::string> title = PageTitle(page);
   const bool titled = title.has_value();
   return SearchHit{titled ? std::move(*title) : std::string(name), std::string(name), titled,
-                   std::move(page)};
+                   std::move(page), std::move(reading)};
 }
 
 bool PageSearch::step(std::optional<SearchHit>& hit) {
   hit.reset();
   WalkedRecord record;
   if (!walk_.next(record)) return false;
-  if (IsSearchableRecord(record.name)) hit = SearchRecord(image_, record.name, search_text_);
+  if (IsSearchableRecord(record.name))
+    hit = SearchRecord(image_, record.name, search_text_, match_);
   return true;
 }
 

@@ -22,10 +22,34 @@ size_t HeldBytes(const FoundPage& page) {
 
 }  // namespace
 
-FoundPage DescribeHit(const SearchHit& hit, std::string_view search_text) {
-  return FoundPage{hit.record_name,
-                   hit.caption_is_title ? TitleText(hit.caption) : DecodeBookText(hit.caption),
-                   PageSnippet(hit.page, hit.record_name, search_text)};
+FoundPage DescribeHit(const SearchHit& hit, std::string_view search_text,
+                      const SearchChoices& choices) {
+  FoundPage found;
+  found.record_name = hit.record_name;
+  found.caption = hit.caption_is_title ? TitleText(hit.caption) : DecodeBookText(hit.caption);
+  const std::u16string searched = TextOfSearch(search_text);
+  found.title_match =
+      hit.caption_is_title && FindInText(found.caption, searched) != std::u16string_view::npos;
+  if (choices.order == SearchOrder::kRelevance || hit.reading) {
+    // The whole text is read anyway: the snippet is cut from it.
+    std::optional<PageReading> read_here;
+    const PageReading& reading =
+        hit.reading ? *hit.reading : read_here.emplace(ReadPage(hit.page, hit.record_name));
+    found.snippet = SnippetAround(reading.text, searched);
+    if (choices.order == SearchOrder::kRelevance)
+      found.terms = CountTerms(reading.text, RankingTerms(searched));
+  } else {
+    found.snippet = PageSnippet(hit.page, hit.record_name, search_text);
+  }
+  if (found.snippet.hit_length == 0 && !found.title_match) {
+    // Not where the source is read in another encoding than the search's text was typed in.
+    SearchSnippet in_markup = MarkupSnippet(hit.page, search_text);
+    if (in_markup.hit_length > 0) {
+      found.in_markup_only = true;
+      found.snippet = std::move(in_markup);
+    }
+  }
+  return found;
 }
 
 unsigned SearchThreads() {
@@ -34,16 +58,18 @@ unsigned SearchThreads() {
 
 ParallelPageSearch::ParallelPageSearch(const ArchiveImage& image, std::string search_text,
                                        unsigned threads, std::function<void()> results_waiting,
-                                       const SearchIndex* index)
+                                       SearchChoices choices, const SearchIndex* index)
     : image_(image),
       search_text_(std::move(search_text)),
+      choices_(choices),
       // At most one inflated page a thread is held: a page is dropped once its caption and line
       // are made. The finished results waiting to be taken in order are small, and enough of
       // them are allowed that the workers seldom wait for the taker's turn.
       in_flight_limit_(16 * static_cast<size_t>(std::max(1u, threads))),
       results_waiting_(std::move(results_waiting)),
       walk_(image) {
-  if (index != nullptr) {
+  // The index knows the pages' bytes only: it answers for a match in the source alone.
+  if (index != nullptr && choices_.match == SearchMatch::kSource) {
     candidates_ = index->candidates(search_text_);
     if (candidates_) index_ = index;
   }
@@ -118,8 +144,8 @@ void ParallelPageSearch::work() {
     Slot result;
     result.done = true;
     try {
-      if (std::optional<SearchHit> hit = SearchRecord(image_, name, search_text_))
-        result.page = DescribeHit(*hit, search_text_);
+      if (std::optional<SearchHit> hit = SearchRecord(image_, name, search_text_, choices_.match))
+        result.page = DescribeHit(*hit, search_text_, choices_);
     } catch (...) {
       result.error = std::current_exception();
     }

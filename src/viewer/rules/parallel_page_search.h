@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "settings/search_choices.h"
 #include "units/archive_image.h"
 #include "units/record_walk.h"
 #include "units/search_index_reader.h"
+#include "viewer/rules/bm25_ranking.h"
 #include "viewer/rules/page_search.h"
 #include "viewer/rules/search_snippet.h"
 
@@ -27,11 +29,20 @@ struct FoundPage {
   std::string record_name;
   std::u16string caption;  // the title with its references decoded, or the record name
   SearchSnippet snippet;
+  // The page's source holds the text, but neither its text nor its title does: the snippet is
+  // cut from the source.
+  bool in_markup_only = false;
+  // For the order by relevance: whether the title holds the search's text, and the page's words
+  // with the search's terms counted (none in book order).
+  bool title_match = false;
+  PageTerms terms;
   friend bool operator==(const FoundPage&, const FoundPage&) = default;
 };
 
-// The caption and line of text of a hit; `search_text` as SearchTextOf gives it.
-FoundPage DescribeHit(const SearchHit& hit, std::string_view search_text);
+// The caption and line of text of a hit, and what the order of `choices` needs of it;
+// `search_text` as SearchTextOf gives it.
+FoundPage DescribeHit(const SearchHit& hit, std::string_view search_text,
+                      const SearchChoices& choices = {});
 
 // The threads a search of all pages uses: every core, at least one.
 unsigned SearchThreads();
@@ -40,10 +51,15 @@ class ParallelPageSearch {
  public:
   // Starts `threads` workers over `image`, which must outlive the search. `results_waiting` is
   // called on a worker thread (or in `take`) when results wait to be taken, once until the next
-  // `take`; it must not call back into the search. With the book's `index` (which must outlive
-  // the search too) only the pages it names as candidates are read; the results are the same.
+  // `take`; it must not call back into the search. `choices` says what of a page is matched and
+  // what its results must hold for their order; they are handed out in archive order all the same.
+  // With the book's `index` (which must outlive the search too) only the pages it names as
+  // candidates are read; the results are the same. Matching the text a reader sees reads every
+  // searchable page, index or not: a page's text may hold what its bytes do not ("caf&eacute;",
+  // "N<b>ee</b>dle"), so nothing that knows only the bytes may leave a page out.
   ParallelPageSearch(const ArchiveImage& image, std::string search_text, unsigned threads,
-                     std::function<void()> results_waiting, const SearchIndex* index = nullptr);
+                     std::function<void()> results_waiting, SearchChoices choices = {},
+                     const SearchIndex* index = nullptr);
   // Stops the workers and waits for them: each finishes at most the record in its hands.
   ~ParallelPageSearch();
   ParallelPageSearch(const ParallelPageSearch&) = delete;
@@ -68,6 +84,7 @@ class ParallelPageSearch {
 
   const ArchiveImage& image_;
   const std::string search_text_;
+  const SearchChoices choices_;
   const size_t in_flight_limit_;
   const std::function<void()> results_waiting_;
 

@@ -122,4 +122,22 @@ std::optional<ScrollOffset> ParseScroll(std::string_view text) {
   return ScrollOffset{*x, *y};
 }
 
+std::string FormatSearchChoices(const SearchChoices& choices) {
+  return std::string(SearchOrderWord(choices.order)) + ' ' +
+         std::string(SearchMatchWord(choices.match));
+}
+
+std::optional<SearchChoices> ParseSearchChoices(std::string_view text) {
+  const auto words = Words(text, 2);
+  if (!words) return std::nullopt;
+  // The words exactly as written here: a store is no hand-written settings text.
+  for (const SearchOrder order : {SearchOrder::kBookOrder, SearchOrder::kRelevance}) {
+    if ((*words)[0] != SearchOrderWord(order)) continue;
+    for (const SearchMatch match : {SearchMatch::kSource, SearchMatch::kText}) {
+      if ((*words)[1] == SearchMatchWord(match)) return SearchChoices{order, match};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace ebook

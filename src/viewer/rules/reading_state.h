@@ -1,6 +1,7 @@
 #pragma once
-// The reading state a book keeps beside its bookmark: the window, the side pane, the zoom and the
-// scroll position of the bookmarked page, each as one text value of the book's store entry. A
+// The reading state a book keeps beside its bookmark: the window, the side pane, the zoom, the
+// scroll position of the bookmarked page and the search's choices, each as one text value of the
+// book's store entry. A
 // value that does not read as its format gives nothing, so a damaged or hand-edited store is
 // ignored rather than reported.
 
@@ -8,12 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "settings/search_choices.h"
+
 namespace ebook {
 
 inline constexpr std::string_view kWindowValueName{"window"};
 inline constexpr std::string_view kPaneValueName{"pane"};
 inline constexpr std::string_view kZoomValueName{"zoom"};
 inline constexpr std::string_view kScrollValueName{"scroll"};
+inline constexpr std::string_view kSearchValueName{"search"};
 
 // A window's outer rectangle (frame included), in screen pixels.
 struct WindowRect {
@@ -64,5 +68,9 @@ std::optional<double> ParseZoom(std::string_view text);
 // "<x> <y>", neither below zero.
 std::string FormatScroll(const ScrollOffset& offset);
 std::optional<ScrollOffset> ParseScroll(std::string_view text);
+
+// "<order> <match>" in the words of the book's settings: "relevance text", "book source".
+std::string FormatSearchChoices(const SearchChoices& choices);
+std::optional<SearchChoices> ParseSearchChoices(std::string_view text);
 
 }  // namespace ebook

@@ -122,18 +122,20 @@ std::u16string WithoutMarkup(std::u16string_view page) {
 
 // Every run of blanks as one blank, none at either end.
 std::u16string CollapseBlanks(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+  std::u16string out(text.size(), u'\0');
+  char16_t* const begin = out.data();
+  char16_t* end = begin;
   bool blank = false;
   for (const char16_t c : text) {
     if (IsBlank(c)) {
-      blank = !out.empty();
+      blank = end != begin;
       continue;
     }
-    if (blank) out += u' ';
+    if (blank) *end++ = u' ';
     blank = false;
-    out += c;
+    *end++ = c;
   }
+  out.resize(static_cast<size_t>(end - begin));
   return out;
 }
 
@@ -253,11 +255,23 @@ SearchSnippet SnippetAround(std::u16string_view text, std::u16string_view search
   return SnippetAt(text, hit, word.size(), false);
 }
 
+std::u16string TextOfSearch(std::string_view search_text) {
+  return CollapseBlanks(DecodeBookText(search_text));
+}
+
+size_t FindInText(std::u16string_view text, std::u16string_view word) {
+  return FindFolded(text, word);
+}
+
+SearchSnippet MarkupSnippet(std::string_view page, std::string_view search_text) {
+  return SnippetAround(CollapseBlanks(DecodeBookText(page)), TextOfSearch(search_text));
+}
+
 SearchSnippet PageSnippet(std::string_view page, std::string_view record_name,
                           std::string_view search_text) {
   const bool markup =
       !(record_name.size() >= 4 && record_name.substr(record_name.size() - 4) == ".TXT");
-  const std::u16string word = CollapseBlanks(DecodeBookText(search_text));
+  const std::u16string word = TextOfSearch(search_text);
   const bool utf8 = IsValidUtf8(page);
   // The first hit in the text nearly always lies at the first place the raw page holds the text:
   // only the page up to a little past that place is read then. The whole page is read when the

@@ -31,6 +31,17 @@ struct SearchSnippet {
 // with "…" where cut. Without such a place, the beginning of the text.
 SearchSnippet SnippetAround(std::u16string_view text, std::u16string_view search_text);
 
+// The search's text (as SearchTextOf gives it, UTF-8) as it is sought in a page's text: decoded as
+// book text, its blanks made one.
+std::u16string TextOfSearch(std::string_view search_text);
+
+// The first place of `text` that holds `word`, its ASCII letters in any case; npos when none.
+size_t FindInText(std::u16string_view text, std::u16string_view word);
+
+// A page that matched only in its markup: the snippet is cut from its source as book text (blanks
+// made one), around the first place that holds `search_text`, so that the reader sees where.
+SearchSnippet MarkupSnippet(std::string_view page, std::string_view search_text);
+
 // The snippet of a found page: `record_name` tells whether it is marked up (a .TXT page is
 // not), `search_text` is the search's text as SearchTextOf gives it (UTF-8).
 SearchSnippet PageSnippet(std::string_view page, std::string_view record_name,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/data_positions.h"
+#include "viewer/rules/toolbar_buttons.h"
 
 namespace ebook {
 
@@ -22,16 +23,16 @@ struct ToolbarButtonSlot {
 // The fixed order of the strip: Back, Next, Stop, Reload, Home, Content, Search, Print, About,
 // Exit.
 inline constexpr std::array<ToolbarButtonSlot, 10> kToolbarOrder{
-    {{1, kDataBackButton, "B1.KUVE", "Back"},
-     {2, kDataNextButton, "B2.KUVE", "Next"},
-     {5, kDataStopButton, "B5.KUVE", "Stop"},
-     {3, kDataReloadButton, "B3.KUVE", "Reload"},
-     {4, kDataHomeButton, "B4.KUVE", "Home"},
-     {12, kDataContentButton, "B10.KUVE", "Content"},
-     {6, kDataSearchButton, "B6.KUVE", "Search"},
-     {7, kDataPrintButton, "B7.KUVE", "Print"},
-     {8, kDataAboutButton, "B8.KUVE", "About"},
-     {9, kDataExitButton, "B9.KUVE", "Exit"}}};
+    {{kBackButton, kDataBackButton, "B1.KUVE", "Back"},
+     {kNextButton, kDataNextButton, "B2.KUVE", "Next"},
+     {kStopButton, kDataStopButton, "B5.KUVE", "Stop"},
+     {kReloadButton, kDataReloadButton, "B3.KUVE", "Reload"},
+     {kHomeButton, kDataHomeButton, "B4.KUVE", "Home"},
+     {kContentButton, kDataContentButton, "B10.KUVE", "Content"},
+     {kSearchButton, kDataSearchButton, "B6.KUVE", "Search"},
+     {kPrintButton, kDataPrintButton, "B7.KUVE", "Print"},
+     {kAboutButton, kDataAboutButton, "B8.KUVE", "About"},
+     {kExitButton, kDataExitButton, "B9.KUVE", "Exit"}}};
 
 // The name of SpeedButton<button> in kToolbarOrder; empty for a button not in the strip.
 std::string_view ToolbarButtonName(int button);
