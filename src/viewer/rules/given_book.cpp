@@ -37,7 +37,6 @@ bool CarriesBook(std::string_view program) {
   return ElfImageEnd(program) < program.size();
 }
 
-
 void CheckBookFile(std::string_view file, const std::string& shown_name) {
   if (file.empty()) throw NoBookIn(shown_name, "the file is empty");
   if (!IsElf(file)) {
