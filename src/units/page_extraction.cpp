@@ -1,0 +1,285 @@
+#include "page_extraction.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "archive_format.h"
+#include "byte_text.h"
+#include "errors.h"
+#include "file_helpers.h"
+#include "os/folder_at.h"
+#include "os/usable_cores.h"
+#include "page_folder_lock.h"
+#include "path_collision_chains.h"
+#include "record_errors.h"
+#include "record_walk.h"
+#include "temp_page_folder.h"
+
+namespace ebook {
+
+namespace {
+
+constexpr size_t kNoMarker = static_cast<size_t>(-1);
+// The walk gives back the pages it has passed in steps of this size.
+constexpr size_t kWalkReleaseStep = size_t{8} << 20;
+
+// The key a path is found by: its resolved pieces, letters upper-cased, as links of a book
+// written for a case-insensitive file system name its pages.
+std::string PathKey(std::string_view path) {
+  return ResolvedPathKey(UpperAsciiLetters(path));
+}
+
+// Writes one page below the folder `folder_fd`, level by level through descriptors, never
+// through the folder's path; the reason it could not, or empty.
+std::string ExtractPage(const ArchiveImage& image, const std::optional<RecordLocation>& where,
+                        std::string_view name, int folder_fd, const std::string& folder) {
+  if (std::string why = WhyNotExtractable(name); !why.empty()) return why;
+  if (NamesPageFolderLock(name)) return "its name is that of the page folder's lock file";
+  if (folder.size() + name.size() >= kMaxPath) {
+    return "its path is longer than " + std::to_string(kMaxPath) + " bytes";
+  }
+  Bytes content;
+  if (where) {
+    try {
+      image.get_record(*where, name, content);
+    } catch (const EZDecompressionError& error) {
+      return WhyRecordUnreadable(error);
+    } catch (const std::bad_alloc&) {
+      return "there is not enough memory for its content";
+    }
+  }
+  if (content.empty()) return std::string();
+  const auto cannot_write = [](int error) {
+    return std::string("its file cannot be written (") + std::strerror(error) + ")";
+  };
+  std::vector<std::string> pieces;
+  SplitString(ToSlashes(name), "/", pieces, true);
+  FileDescriptor parent(::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0));
+  if (parent.get() < 0) return cannot_write(errno);
+  for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+    if (pieces[i].empty() || pieces[i] == ".") continue;
+    parent.reset(OpenOrMakeFolderAt(parent.get(), pieces[i]));
+    if (parent.get() < 0) return cannot_write(errno);
+  }
+  const std::string& leaf = pieces.back();
+  const int error = WriteWholeFileAt(parent.get(), leaf, content);
+  if (error == 0) return std::string();
+  // A half-written page would be shown as if whole (a full disk stops it anywhere).
+  struct stat info {};
+  if (::fstatat(parent.get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISDIR(info.st_mode))
+    ::unlinkat(parent.get(), leaf.c_str(), 0);
+  return cannot_write(error);
+}
+
+}  // namespace
+
+PageExtraction::PageExtraction(const ArchiveImage& image, int folder_fd, std::string folder,
+                               unsigned threads, std::function<void()> on_end)
+    : image_(image), folder_fd_(folder_fd), folder_(std::move(folder)), on_end_(std::move(on_end)) {
+  if (threads == 0) threads = static_cast<unsigned>(UsableCores());
+  runner_ = std::thread([this, threads] { run(threads); });
+}
+
+PageExtraction::~PageExtraction() {
+  stop_ = true;
+  if (runner_.joinable()) runner_.join();
+}
+
+void PageExtraction::run(unsigned threads) {
+  try {
+    walk();
+  } catch (...) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    failure_ = std::current_exception();
+    failed_ = true;
+  }
+  {
+    std::vector<std::jthread> pool;
+    const size_t helpers =
+        failed_ ? 0 : std::min<size_t>(threads, chains_.size()) - (chains_.empty() ? 0 : 1);
+    for (size_t t = 0; t < helpers; ++t) {
+      try {
+        pool.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads only take longer
+      }
+    }
+    if (!failed_) work();
+  }  // joined
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    walked_ = true;
+    over_.store(true, std::memory_order_release);
+  }
+  changed_.notify_all();
+  if (on_end_) on_end_();
+}
+
+// The walk is cheap next to inflating and writing; the pages it passes are given back.
+void PageExtraction::walk() {
+  std::unordered_map<std::string_view, size_t> first_marker_of;
+  const std::string_view bytes = image_.bytes();
+  RecordWalk walk(image_);
+  WalkedRecord record;
+  size_t released = image_.region_begin();
+  while (!stop_ && walk.next(record)) {
+    // A name stored exactly as a look-up asks for it (upper-case, nothing trimmed): the first
+    // marker of that name is the one the look-up finds.
+    const size_t name_begin = record.marker_offset + kRecordStartMarker.size();
+    const size_t name_end = name_begin + record.name.size();
+    const bool stored_as_is = record.name.data() == bytes.data() + name_begin &&
+                              name_end < bytes.size() && bytes[name_end] == kNameTerminator;
+    if (stored_as_is) first_marker_of.try_emplace(record.name, record.marker_offset);
+    if (RecordExtension(record.name) != kInternalExtension) names_.push_back(record.name);
+    if (record.marker_offset - released >= kWalkReleaseStep) {
+      image_.release_pages(released, record.marker_offset - released);
+      released = record.marker_offset;
+    }
+  }
+  image_.release_pages(released, bytes.size() - released);
+  first_marker_.resize(names_.size(), kNoMarker);
+  for (size_t i = 0; i < names_.size(); ++i) {
+    const auto found = first_marker_of.find(UpperAsciiLetters(names_[i]));
+    if (found != first_marker_of.end()) first_marker_[i] = found->second;
+  }
+  std::vector<std::vector<size_t>> chains = PathCollisionChains(names_);
+  std::unordered_map<std::string, size_t> chain_of_path;
+  for (size_t c = 0; c < chains.size(); ++c) {
+    for (const size_t i : chains[c]) chain_of_path.try_emplace(PathKey(names_[i]), c);
+  }
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    chains_ = std::move(chains);
+    chain_of_path_ = std::move(chain_of_path);
+    state_.assign(chains_.size(), ChainState::kPending);
+    why_.resize(names_.size());
+    walked_ = true;
+  }
+  changed_.notify_all();
+}
+
+RecordLocation PageExtraction::location_of(size_t record) const {
+  return image_.location_at(first_marker_[record], UpperAsciiLetters(names_[record]));
+}
+
+bool PageExtraction::take_chain(size_t& chain) {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  while (!wanted_.empty()) {
+    chain = wanted_.back();
+    wanted_.pop_back();
+    if (state_[chain] == ChainState::kPending) {
+      state_[chain] = ChainState::kTaken;
+      return true;
+    }
+  }
+  while (next_chain_ < chains_.size() && state_[next_chain_] != ChainState::kPending) ++next_chain_;
+  if (next_chain_ == chains_.size()) return false;
+  chain = next_chain_++;
+  state_[chain] = ChainState::kTaken;
+  return true;
+}
+
+void PageExtraction::work() {
+  size_t chain = 0;
+  while (!stop_ && !failed_ && take_chain(chain)) write_chain(chain);
+}
+
+// Each thread holds one inflated record at a time.
+void PageExtraction::write_chain(size_t chain) {
+  size_t skipped = 0;
+  for (const size_t i : chains_[chain]) {
+    const std::string_view name = names_[i];
+    try {
+      std::optional<RecordLocation> where;
+      // A name stored otherwise (lower case, blanks around it) is found as a look-up finds it.
+      if (first_marker_[i] != kNoMarker) {
+        where = location_of(i);
+      } else {
+        where = image_.locate(name);
+      }
+      why_[i] = ExtractPage(image_, where, name, folder_fd_, folder_);
+      if (where) {
+        const size_t end = std::min(image_.bytes().size(),
+                                    where->data_end + kRecordEndMarker.size() + name.size());
+        image_.release_pages(where->marker_offset, end - where->marker_offset);
+      }
+      if (!why_[i].empty()) ++skipped;
+    } catch (...) {
+      // As one writer would: the error of the first record in archive order leaves.
+      const std::lock_guard<std::mutex> hold(mutex_);
+      if (!failure_ || i < failed_record_) {
+        failed_record_ = i;
+        failure_ = std::current_exception();
+      }
+      failed_ = true;
+      break;
+    }
+  }
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    state_[chain] = ChainState::kDone;
+    skipped_count_.fetch_add(skipped, std::memory_order_acq_rel);
+  }
+  changed_.notify_all();
+}
+
+bool PageExtraction::chain_at(std::string_view path, size_t& chain) const {
+  const auto found = chain_of_path_.find(PathKey(path));
+  if (found == chain_of_path_.end()) return false;
+  chain = found->second;
+  return true;
+}
+
+void PageExtraction::want(std::string_view path) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return walked_; });
+  size_t chain = 0;
+  if (over_ || !chain_at(path, chain)) return;
+  if (state_[chain] == ChainState::kPending) wanted_.push_back(chain);
+}
+
+void PageExtraction::wait_for(std::string_view path) {
+  if (finished()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return walked_; });
+  size_t chain = 0;
+  if (over_ || !chain_at(path, chain)) return;
+  if (state_[chain] == ChainState::kPending) wanted_.push_back(chain);
+  changed_.wait(lock, [this, chain] { return state_[chain] == ChainState::kDone || over_; });
+}
+
+std::vector<SkippedRecord> PageExtraction::skipped_so_far() const {
+  std::vector<size_t> records;
+  const std::lock_guard<std::mutex> hold(mutex_);
+  for (size_t c = 0; c < state_.size(); ++c) {
+    if (state_[c] != ChainState::kDone) continue;
+    for (const size_t i : chains_[c]) {
+      if (!why_[i].empty()) records.push_back(i);
+    }
+  }
+  std::sort(records.begin(), records.end());
+  std::vector<SkippedRecord> skipped;
+  for (const size_t i : records) skipped.push_back({std::string(names_[i]), why_[i]});
+  return skipped;
+}
+
+std::vector<SkippedRecord> PageExtraction::finish() {
+  if (runner_.joinable()) runner_.join();
+  if (failure_) std::rethrow_exception(failure_);
+  std::vector<SkippedRecord> skipped;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (!why_[i].empty()) skipped.push_back({std::string(names_[i]), std::move(why_[i])});
+  }
+  return skipped;
+}
+
+}  // namespace ebook

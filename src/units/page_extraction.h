@@ -1,0 +1,97 @@
+#pragma once
+// Writing the page records of an image below a folder, on threads of its own, so that a reader
+// can browse the pages already written while the rest follow. A page asked for before its turn
+// is written next; whoever asks waits for it alone, not for the whole book.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "archive_image.h"
+#include "skipped_records.h"
+
+namespace ebook {
+
+class PageExtraction {
+ public:
+  // Starts writing every page record of `image` (names not ending in ".KUVE") below the open
+  // folder `folder_fd`, whose path `folder` (ending in "/") is, on `threads` threads (0: one per
+  // usable core). The image and the descriptor must outlive this object. `on_end`, when given, is
+  // called once on an extraction thread when the last page is written or the work has stopped.
+  // The pages of a mapped image are given back as they are written: the book's file never stays
+  // resident as a whole.
+  PageExtraction(const ArchiveImage& image, int folder_fd, std::string folder, unsigned threads = 0,
+                 std::function<void()> on_end = {});
+  // Stops after the records being written and waits for the threads.
+  ~PageExtraction();
+  PageExtraction(const PageExtraction&) = delete;
+  PageExtraction& operator=(const PageExtraction&) = delete;
+
+  // Waits until the record that is written at `path` (relative to the folder, "\" or "/", any
+  // letter case) is written or left out, writing it before the records not yet started; returns
+  // at once for a path no record is written at, and when the extraction is over.
+  void wait_for(std::string_view path);
+  // Writes the record at `path` before the others not yet started, without waiting.
+  void want(std::string_view path);
+
+  // Whether every record is done (or the work has stopped).
+  bool finished() const { return over_.load(std::memory_order_acquire); }
+  // How many records were left out so far.
+  size_t skipped_count() const { return skipped_count_.load(std::memory_order_acquire); }
+  // The records left out so far, in archive order.
+  std::vector<SkippedRecord> skipped_so_far() const;
+
+  // Waits for the end and returns the records left out, in archive order, as one writer going
+  // through the archive would leave them out. An error that is not one record's (it stops the
+  // others) is raised here: that of the first such record in archive order.
+  std::vector<SkippedRecord> finish();
+
+ private:
+  enum class ChainState : unsigned char { kPending, kTaken, kDone };
+
+  void run(unsigned threads);
+  void walk();
+  void work();
+  bool take_chain(size_t& chain);
+  void write_chain(size_t chain);
+  RecordLocation location_of(size_t record) const;
+  // The chain written at `path`, once the walk is over; false for none.
+  bool chain_at(std::string_view path, size_t& chain) const;
+
+  const ArchiveImage& image_;
+  const int folder_fd_;
+  const std::string folder_;
+  const std::function<void()> on_end_;
+
+  // Filled by the walk, read-only once `walked_` is set.
+  std::vector<std::string_view> names_;
+  std::vector<size_t> first_marker_;  // the first marker of each name's upper-case form, or npos
+  std::vector<std::vector<size_t>> chains_;
+  std::unordered_map<std::string, size_t> chain_of_path_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool walked_ = false;
+  std::vector<ChainState> state_;
+  std::vector<size_t> wanted_;
+  size_t next_chain_ = 0;
+  std::vector<std::string> why_;  // each written by the chain's thread before it is marked done
+  size_t failed_record_ = 0;
+  std::exception_ptr failure_;
+
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> over_{false};
+  std::atomic<size_t> skipped_count_{0};
+  std::thread runner_;
+};
+
+}  // namespace ebook
