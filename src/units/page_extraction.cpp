@@ -15,11 +15,13 @@
 #include "byte_text.h"
 #include "errors.h"
 #include "file_helpers.h"
+#include "marker_scan.h"
 #include "os/folder_at.h"
 #include "os/usable_cores.h"
 #include "page_folder_lock.h"
 #include "path_collision_chains.h"
 #include "record_errors.h"
+#include "record_index.h"
 #include "record_walk.h"
 #include "temp_page_folder.h"
 
@@ -28,8 +30,13 @@ namespace ebook {
 namespace {
 
 constexpr size_t kNoMarker = static_cast<size_t>(-1);
-// The walk gives back the pages it has passed in steps of this size.
-constexpr size_t kWalkReleaseStep = size_t{8} << 20;
+// The walk gives back the pages it has passed in steps of this size, and the writers those of the
+// records behind all of them.
+constexpr size_t kReleaseStep = size_t{4} << 20;
+// A read maps the pages of up to this much around it that the page cache holds (the kernel's
+// fault-around), those of records already written too: the pages given back behind the writers
+// reach this far back again.
+constexpr size_t kFaultAround = size_t{64} << 10;
 
 // The key a path is found by: its resolved pieces, letters upper-cased, as links of a book
 // written for a case-insensitive file system name its pages.
@@ -126,32 +133,54 @@ void PageExtraction::run(unsigned threads) {
 
 // The walk is cheap next to inflating and writing; the pages it passes are given back.
 void PageExtraction::walk() {
-  std::unordered_map<std::string_view, size_t> first_marker_of;
   const std::string_view bytes = image_.bytes();
-  RecordWalk walk(image_);
+  // The markers are searched on several threads, the pages given back piece by piece; a region
+  // with more markers than any archive holds is walked by the plain search.
+  MarkerScanOptions options;
+  options.stop = &stop_;
+  options.piece_done = [this](size_t offset, size_t size) {
+    image_.release_pages(image_.region_begin() + offset, size);
+  };
+  std::optional<std::vector<size_t>> markers =
+      FindStartMarkers(image_.region(), RecordIndex::MaxMarkers(image_.region().size()), options);
+  if (stop_) return;
+  RecordWalk walk = markers ? RecordWalk(image_, std::move(*markers)) : RecordWalk(image_);
+  markers.reset();
+  std::vector<bool> stored_as_is;
   WalkedRecord record;
   size_t released = image_.region_begin();
   while (!stop_ && walk.next(record)) {
-    // A name stored exactly as a look-up asks for it (upper-case, nothing trimmed): the first
-    // marker of that name is the one the look-up finds.
-    const size_t name_begin = record.marker_offset + kRecordStartMarker.size();
-    const size_t name_end = name_begin + record.name.size();
-    const bool stored_as_is = record.name.data() == bytes.data() + name_begin &&
-                              name_end < bytes.size() && bytes[name_end] == kNameTerminator;
-    if (stored_as_is) first_marker_of.try_emplace(record.name, record.marker_offset);
-    if (RecordExtension(record.name) != kInternalExtension) names_.push_back(record.name);
-    if (record.marker_offset - released >= kWalkReleaseStep) {
+    if (RecordExtension(record.name) != kInternalExtension) {
+      // A name stored exactly as a look-up asks for it (upper-case, nothing trimmed): the first
+      // marker of that name is the one the look-up finds.
+      const size_t name_begin = record.marker_offset + kRecordStartMarker.size();
+      const size_t name_end = name_begin + record.name.size();
+      stored_as_is.push_back(record.name.data() == bytes.data() + name_begin &&
+                             name_end < bytes.size() && bytes[name_end] == kNameTerminator);
+      names_.emplace_back(record.name);
+      marker_of_.push_back(record.marker_offset);
+    }
+    if (record.marker_offset - released >= kReleaseStep) {
       image_.release_pages(released, record.marker_offset - released);
       released = record.marker_offset;
     }
   }
   image_.release_pages(released, bytes.size() - released);
+  // Only the copies are read from here on: names in the mapping would map its pages back in.
+  std::unordered_map<std::string_view, size_t> first_marker_of;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (stored_as_is[i]) first_marker_of.try_emplace(names_[i], marker_of_[i]);
+  }
   first_marker_.resize(names_.size(), kNoMarker);
   for (size_t i = 0; i < names_.size(); ++i) {
-    const auto found = first_marker_of.find(UpperAsciiLetters(names_[i]));
+    // An upper-case form that names an internal record is found as a look-up finds it.
+    const Bytes upper = UpperAsciiLetters(names_[i]);
+    if (RecordExtension(upper) == kInternalExtension) continue;
+    const auto found = first_marker_of.find(upper);
     if (found != first_marker_of.end()) first_marker_[i] = found->second;
   }
-  std::vector<std::vector<size_t>> chains = PathCollisionChains(names_);
+  std::vector<std::vector<size_t>> chains =
+      PathCollisionChains(std::vector<std::string_view>(names_.begin(), names_.end()));
   std::unordered_map<std::string, size_t> chain_of_path;
   for (size_t c = 0; c < chains.size(); ++c) {
     for (const size_t i : chains[c]) chain_of_path.try_emplace(PathKey(names_[i]), c);
@@ -162,6 +191,7 @@ void PageExtraction::walk() {
     chain_of_path_ = std::move(chain_of_path);
     state_.assign(chains_.size(), ChainState::kPending);
     why_.resize(names_.size());
+    released_below_ = image_.region_begin();
     walked_ = true;
   }
   changed_.notify_all();
@@ -230,6 +260,24 @@ void PageExtraction::write_chain(size_t chain) {
     skipped_count_.fetch_add(skipped, std::memory_order_acq_rel);
   }
   changed_.notify_all();
+  release_behind();
+}
+
+// Gives back, in steps, the pages before the first record of the lowest chain not yet written.
+void PageExtraction::release_behind() {
+  size_t from = 0;
+  size_t below = 0;
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    while (lowest_open_chain_ < chains_.size() && state_[lowest_open_chain_] == ChainState::kDone)
+      ++lowest_open_chain_;
+    below = lowest_open_chain_ < chains_.size() ? marker_of_[chains_[lowest_open_chain_].front()]
+                                                : image_.bytes().size();
+    if (below < released_below_ + kReleaseStep && lowest_open_chain_ < chains_.size()) return;
+    from = released_below_ - std::min(released_below_ - image_.region_begin(), kFaultAround);
+    released_below_ = std::max(released_below_, below);
+  }
+  if (below > from) image_.release_pages(from, below - from);
 }
 
 bool PageExtraction::chain_at(std::string_view path, size_t& chain) const {
@@ -268,7 +316,7 @@ std::vector<SkippedRecord> PageExtraction::skipped_so_far() const {
   }
   std::sort(records.begin(), records.end());
   std::vector<SkippedRecord> skipped;
-  for (const size_t i : records) skipped.push_back({std::string(names_[i]), why_[i]});
+  for (const size_t i : records) skipped.push_back({names_[i], why_[i]});
   return skipped;
 }
 

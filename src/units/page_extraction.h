@@ -62,6 +62,7 @@ class PageExtraction {
   void work();
   bool take_chain(size_t& chain);
   void write_chain(size_t chain);
+  void release_behind();
   RecordLocation location_of(size_t record) const;
   // The chain written at `path`, once the walk is over; false for none.
   bool chain_at(std::string_view path, size_t& chain) const;
@@ -72,7 +73,9 @@ class PageExtraction {
   const std::function<void()> on_end_;
 
   // Filled by the walk, read-only once `walked_` is set.
-  std::vector<std::string_view> names_;
+  // Copies: reading names in the mapping again would map its pages back in.
+  std::vector<std::string> names_;
+  std::vector<size_t> marker_of_;     // each name's own start marker
   std::vector<size_t> first_marker_;  // the first marker of each name's upper-case form, or npos
   std::vector<std::vector<size_t>> chains_;
   std::unordered_map<std::string, size_t> chain_of_path_;
@@ -83,6 +86,8 @@ class PageExtraction {
   std::vector<ChainState> state_;
   std::vector<size_t> wanted_;
   size_t next_chain_ = 0;
+  size_t lowest_open_chain_ = 0;  // every chain before it is done
+  size_t released_below_ = 0;     // the image's pages before this were given back
   std::vector<std::string> why_;  // each written by the chain's thread before it is marked done
   size_t failed_record_ = 0;
   std::exception_ptr failure_;
