@@ -325,7 +325,7 @@ std::vector<SkippedRecord> PageExtraction::finish() {
   if (failure_) std::rethrow_exception(failure_);
   std::vector<SkippedRecord> skipped;
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (!why_[i].empty()) skipped.push_back({std::string(names_[i]), std::move(why_[i])});
+    if (!why_[i].empty()) skipped.push_back({names_[i], why_[i]});
   }
   return skipped;
 }
