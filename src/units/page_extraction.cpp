@@ -90,15 +90,31 @@ std::string ExtractPage(const ArchiveImage& image, const std::optional<RecordLoc
 }  // namespace
 
 PageExtraction::PageExtraction(const ArchiveImage& image, int folder_fd, std::string folder,
-                               unsigned threads, std::function<void()> on_end)
-    : image_(image), folder_fd_(folder_fd), folder_(std::move(folder)), on_end_(std::move(on_end)) {
+                               unsigned threads, std::function<void()> on_end, bool asked_only)
+    : image_(image),
+      folder_fd_(folder_fd),
+      folder_(std::move(folder)),
+      on_end_(std::move(on_end)),
+      asked_only_(asked_only) {
   if (threads == 0) threads = static_cast<unsigned>(UsableCores());
   runner_ = std::thread([this, threads] { run(threads); });
 }
 
 PageExtraction::~PageExtraction() {
-  stop_ = true;
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
   if (runner_.joinable()) runner_.join();
+}
+
+void PageExtraction::write_all() {
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    asked_only_ = false;
+  }
+  changed_.notify_all();
 }
 
 void PageExtraction::run(unsigned threads) {
@@ -202,14 +218,19 @@ RecordLocation PageExtraction::location_of(size_t record) const {
 }
 
 bool PageExtraction::take_chain(size_t& chain) {
-  const std::lock_guard<std::mutex> hold(mutex_);
-  while (!wanted_.empty()) {
-    chain = wanted_.back();
-    wanted_.pop_back();
-    if (state_[chain] == ChainState::kPending) {
-      state_[chain] = ChainState::kTaken;
-      return true;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    while (!wanted_.empty()) {
+      chain = wanted_.back();
+      wanted_.pop_back();
+      if (state_[chain] == ChainState::kPending) {
+        state_[chain] = ChainState::kTaken;
+        return true;
+      }
     }
+    if (stop_ || failed_) return false;
+    if (!asked_only_) break;
+    changed_.wait(lock);
   }
   while (next_chain_ < chains_.size() && state_[next_chain_] != ChainState::kPending) ++next_chain_;
   if (next_chain_ == chains_.size()) return false;
@@ -293,6 +314,8 @@ void PageExtraction::want(std::string_view path) {
   size_t chain = 0;
   if (over_ || !chain_at(path, chain)) return;
   if (state_[chain] == ChainState::kPending) wanted_.push_back(chain);
+  lock.unlock();
+  changed_.notify_all();
 }
 
 void PageExtraction::wait_for(std::string_view path) {
@@ -301,7 +324,10 @@ void PageExtraction::wait_for(std::string_view path) {
   changed_.wait(lock, [this] { return walked_; });
   size_t chain = 0;
   if (over_ || !chain_at(path, chain)) return;
-  if (state_[chain] == ChainState::kPending) wanted_.push_back(chain);
+  if (state_[chain] == ChainState::kPending) {
+    wanted_.push_back(chain);
+    changed_.notify_all();
+  }
   changed_.wait(lock, [this, chain] { return state_[chain] == ChainState::kDone || over_; });
 }
 

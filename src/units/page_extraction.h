@@ -28,8 +28,10 @@ class PageExtraction {
   // called once on an extraction thread when the last page is written or the work has stopped.
   // The pages of a mapped image are given back as they are written: the book's file never stays
   // resident as a whole.
+  // With `asked_only`, only the pages asked for (want, wait_for) are written until write_all() is
+  // called: a reader's first page does not share the machine with the rest of the book.
   PageExtraction(const ArchiveImage& image, int folder_fd, std::string folder, unsigned threads = 0,
-                 std::function<void()> on_end = {});
+                 std::function<void()> on_end = {}, bool asked_only = false);
   // Stops after the records being written and waits for the threads.
   ~PageExtraction();
   PageExtraction(const PageExtraction&) = delete;
@@ -41,6 +43,9 @@ class PageExtraction {
   void wait_for(std::string_view path);
   // Writes the record at `path` before the others not yet started, without waiting.
   void want(std::string_view path);
+
+  // Goes on with every page, after those asked for.
+  void write_all();
 
   // Whether every record is done (or the work has stopped).
   bool finished() const { return over_.load(std::memory_order_acquire); }
@@ -83,6 +88,7 @@ class PageExtraction {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool walked_ = false;
+  bool asked_only_;
   std::vector<ChainState> state_;
   std::vector<size_t> wanted_;
   size_t next_chain_ = 0;

@@ -147,14 +147,15 @@ std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, int folde
 std::unique_ptr<PageExtraction> StartExtractingAllRecords(std::string& folder,
                                                           FileDescriptor& folder_fd,
                                                           unsigned threads,
-                                                          std::function<void()> on_end) {
+                                                          std::function<void()> on_end,
+                                                          bool asked_only) {
   FileDescriptor created_fd;
   const std::string created = CreateTempPageFolder(ClockSeededFolderDraw(), &created_fd);
   std::unique_ptr<PageExtraction> extraction;
   try {
     if (ExeImage().empty()) LoadExeImage();
     extraction = std::make_unique<PageExtraction>(ExeImage(), created_fd.get(), created, threads,
-                                                  std::move(on_end));
+                                                  std::move(on_end), asked_only);
   } catch (...) {
     // Nobody else knows the folder yet.
     RemoveTempPageFolder(created);

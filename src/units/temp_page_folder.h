@@ -72,12 +72,13 @@ std::vector<SkippedRecord> ExtractAllRecords(std::string& folder,
                                              unsigned threads = 0);
 
 // Creates the folder as ExtractAllRecords does and starts writing ExeImage's pages into it in
-// the background (PageExtraction, `on_end` its end); sets `folder` and `folder_fd` as
+// the background (PageExtraction, with `on_end` and `asked_only`); sets `folder` and `folder_fd` as
 // ExtractAllRecords does. The folder descriptor must outlive the extraction.
 std::unique_ptr<PageExtraction> StartExtractingAllRecords(std::string& folder,
                                                           FileDescriptor& folder_fd,
                                                           unsigned threads = 0,
-                                                          std::function<void()> on_end = {});
+                                                          std::function<void()> on_end = {},
+                                                          bool asked_only = false);
 
 // Removes the folder that ExtractAllRecords returned, lock file included, and then lets go of its
 // lock; the result is that of DeleteFolder.

@@ -101,12 +101,14 @@ void TBB1::FormCreate() {
       std::fprintf(stderr, "ebook: the page folder %s of an earlier run could not be removed\n",
                    left.c_str());
     std::string folder;
-    // The pages are written behind the first one: a page the engine asks for before its turn is
-    // written next, and the request waits for it alone.
-    extraction_ = StartExtractingAllRecords(folder, page_folder_, 0, [this] {
+    // The pages are written behind the first one: until it has loaded, only what the engine asks
+    // for is written; later a page asked for before its turn is written next, and the request
+    // waits for it alone.
+    const auto ended = [this] {
       QMetaObject::invokeMethod(
           this, [this] { ExtractionEnded(); }, Qt::QueuedConnection);
-    });
+    };
+    extraction_ = StartExtractingAllRecords(folder, page_folder_, 0, ended, true);
     folder_guard->Guard(folder);
     BaseURL = folder;
     session_->SetPageFolder(folder);
@@ -127,6 +129,7 @@ void TBB1::FormCreate() {
     }
     OpenFirstPage();
     WaitWhileBusy();
+    extraction_->write_all();
     first_page_waited_ = true;
     if (extraction_->finished()) ExtractionEnded();
   } else {
