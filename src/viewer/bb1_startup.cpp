@@ -109,7 +109,7 @@ void TBB1::FormCreate() {
           this, [this] { ExtractionEnded(); }, Qt::QueuedConnection);
     };
     extraction_ = StartExtractingAllRecords(folder, page_folder_, 0, ended, true);
-    folder_guard->Guard(folder);
+    folder_guard->Guard(folder, [this] { extraction_.reset(); });
     BaseURL = folder;
     session_->SetPageFolder(folder);
     session_->SetPageWait([this](std::string_view relative_path) {
