@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "errors.h"
 #include "file_helpers.h"
 #include "marker_scan.h"
+#include "os/file_descriptor.h"
 #include "os/folder_at.h"
 #include "os/usable_cores.h"
 #include "page_folder_lock.h"
@@ -201,12 +203,18 @@ void PageExtraction::walk() {
   for (size_t c = 0; c < chains.size(); ++c) {
     for (const size_t i : chains[c]) chain_of_path.try_emplace(PathKey(names_[i]), c);
   }
+  std::vector<ChainState> state(chains.size(), ChainState::kPending);
+  std::vector<std::string> why(names_.size());
   {
     const std::lock_guard<std::mutex> hold(mutex_);
     chains_ = std::move(chains);
     chain_of_path_ = std::move(chain_of_path);
-    state_.assign(chains_.size(), ChainState::kPending);
-    why_.resize(names_.size());
+  }
+  settle_early_pages(state, why);
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    state_ = std::move(state);
+    why_ = std::move(why);
     released_below_ = image_.region_begin();
     walked_ = true;
   }
@@ -301,6 +309,73 @@ void PageExtraction::release_behind() {
   if (below > from) image_.release_pages(from, below - from);
 }
 
+bool PageExtraction::write_early(std::string_view path) {
+  const std::lock_guard<std::mutex> hold(early_mutex_);
+  if (early_closed_) return false;
+  const std::string key = PathKey(path);
+  if (key.empty()) return false;
+  if (early_.contains(key)) return true;
+  std::string backslashed(path);
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  for (const std::string_view asked : {path, std::string_view(backslashed)}) {
+    const Bytes name = UpperAsciiLetters(asked);
+    if (RecordExtension(name) == kInternalExtension) return false;
+    const std::optional<RecordLocation> where = image_.locate(name);
+    if (!where) continue;
+    EarlyPage page{name, where->marker_offset,
+                   ExtractPage(image_, where, name, folder_fd_, folder_)};
+    if (!page.why.empty()) skipped_count_.fetch_add(1, std::memory_order_acq_rel);
+    early_.emplace(key, std::move(page));
+    return true;
+  }
+  return false;
+}
+
+void PageExtraction::settle_early_pages(std::vector<ChainState>& state,
+                                        std::vector<std::string>& why) {
+  const std::lock_guard<std::mutex> hold(early_mutex_);
+  early_closed_ = true;
+  for (auto& [key, page] : early_) {
+    const auto found = chain_of_path_.find(key);
+    if (found != chain_of_path_.end()) {
+      const std::vector<size_t>& chain = chains_[found->second];
+      const size_t i = chain.front();
+      if (chain.size() == 1 && first_marker_[i] == page.marker &&
+          UpperAsciiLetters(names_[i]) == page.name) {
+        state[found->second] = ChainState::kDone;
+        why[i] = std::move(page.why);
+        continue;
+      }
+    }
+    if (!page.why.empty()) skipped_count_.fetch_sub(1, std::memory_order_acq_rel);
+    remove_early_page(page.name);
+  }
+  early_.clear();
+}
+
+// The file and the folders made for it (those left empty), through descriptors.
+void PageExtraction::remove_early_page(const std::string& name) const {
+  std::vector<std::string> pieces;
+  SplitString(ToSlashes(name), "/", pieces, true);
+  std::deque<FileDescriptor> folders;  // descriptors are not moved
+  folders.emplace_back(::fcntl(folder_fd_, F_DUPFD_CLOEXEC, 0));
+  std::vector<std::string> folder_names;
+  for (size_t i = 0; i + 1 < pieces.size() && folders.back().get() >= 0; ++i) {
+    if (pieces[i].empty() || pieces[i] == ".") continue;
+    folders.emplace_back(::openat(folders.back().get(), pieces[i].c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folder_names.push_back(pieces[i]);
+  }
+  if (folders.back().get() < 0) return;
+  struct stat info {};
+  const int parent = folders.back().get();
+  if (::fstatat(parent, pieces.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISDIR(info.st_mode))
+    ::unlinkat(parent, pieces.back().c_str(), 0);
+  for (size_t i = folder_names.size(); i > 0; --i)
+    ::unlinkat(folders[i - 1].get(), folder_names[i - 1].c_str(), AT_REMOVEDIR);
+}
+
 bool PageExtraction::chain_at(std::string_view path, size_t& chain) const {
   const auto found = chain_of_path_.find(PathKey(path));
   if (found == chain_of_path_.end()) return false;
@@ -309,6 +384,7 @@ bool PageExtraction::chain_at(std::string_view path, size_t& chain) const {
 }
 
 void PageExtraction::want(std::string_view path) {
+  if (write_early(path)) return;
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return walked_; });
   size_t chain = 0;
@@ -319,7 +395,7 @@ void PageExtraction::want(std::string_view path) {
 }
 
 void PageExtraction::wait_for(std::string_view path) {
-  if (finished()) return;
+  if (finished() || write_early(path)) return;
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return walked_; });
   size_t chain = 0;
@@ -332,6 +408,13 @@ void PageExtraction::wait_for(std::string_view path) {
 }
 
 std::vector<SkippedRecord> PageExtraction::skipped_so_far() const {
+  std::vector<SkippedRecord> skipped;
+  {
+    const std::lock_guard<std::mutex> hold(early_mutex_);
+    for (const auto& [key, page] : early_) {
+      if (!page.why.empty()) skipped.push_back({page.name, page.why});
+    }
+  }
   std::vector<size_t> records;
   const std::lock_guard<std::mutex> hold(mutex_);
   for (size_t c = 0; c < state_.size(); ++c) {
@@ -341,7 +424,6 @@ std::vector<SkippedRecord> PageExtraction::skipped_so_far() const {
     }
   }
   std::sort(records.begin(), records.end());
-  std::vector<SkippedRecord> skipped;
   for (const size_t i : records) skipped.push_back({names_[i], why_[i]});
   return skipped;
 }

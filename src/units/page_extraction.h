@@ -69,6 +69,13 @@ class PageExtraction {
   void write_chain(size_t chain);
   void release_behind();
   RecordLocation location_of(size_t record) const;
+  // Before the walk is over: writes at once the page record a look-up finds for `path` (as given,
+  // or with "\" for "/"); false when there is none, or the walk is over.
+  bool write_early(std::string_view path);
+  // At the walk's end: a page written early stays when nothing else is written at its path or
+  // around it; otherwise it is taken away again and its records are written in archive order.
+  void settle_early_pages(std::vector<ChainState>& state, std::vector<std::string>& why);
+  void remove_early_page(const std::string& name) const;
   // The chain written at `path`, once the walk is over; false for none.
   bool chain_at(std::string_view path, size_t& chain) const;
 
@@ -97,6 +104,15 @@ class PageExtraction {
   std::vector<std::string> why_;  // each written by the chain's thread before it is marked done
   size_t failed_record_ = 0;
   std::exception_ptr failure_;
+
+  struct EarlyPage {
+    std::string name;  // as stored
+    size_t marker = 0;
+    std::string why;
+  };
+  mutable std::mutex early_mutex_;  // held while a page is written early and while they are settled
+  std::unordered_map<std::string, EarlyPage> early_;  // by path key
+  bool early_closed_ = false;
 
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};

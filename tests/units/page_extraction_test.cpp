@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/file_descriptor.h"
 #include "os/os_files.h"
 #include "private_temp_folder.h"
 #include "units/archive_writer.h"
+#include "units/exe_image.h"
 #include "units/zlib_inflate.h"
 
 namespace ebook {
@@ -83,6 +86,45 @@ TEST_F(PageExtractionTest, DestroyedInTheMiddleItStopsAfterTheRecordInHand) {
   }
   EXPECT_TRUE(fs::exists(folder / "1.HTM"));
   EXPECT_FALSE(fs::exists(folder / "SUB/LAST.HTM"));
+}
+
+// Pages asked for while the records are still being found are written at once, as a look-up finds
+// them; one that shares its path with another record is taken away again, and the folder comes
+// out as from one writer in archive order. The book is a sparse file with 256 MB of zero pages
+// before its last records, so that the asking comes first.
+TEST_F(PageExtractionTest, PagesWrittenEarlyGiveTheTreeOfOneWriter) {
+  const fs::path book = root_ / "sparse.book";
+  {
+    Bytes front;
+    AppendRecord(front, "1.HTM", "one");
+    AppendRecord(front, "A/B.HTM", "under A");
+    AppendRecord(front, "A", "a file where a folder is");
+    front += "#1!#ZEROS.KUVE\xB6";
+    Bytes back = "#0!#ZEROS.KUVE";
+    AppendRecord(back, "LAST.HTM", "last");
+    AppendRecord(back, "1.HTM", "a second page one");
+    std::ofstream out(book, std::ios::binary);
+    out.write(front.data(), static_cast<std::streamsize>(front.size()));
+    out.seekp(static_cast<std::streamoff>(front.size() + (size_t{256} << 20)));
+    out.write(back.data(), static_cast<std::streamsize>(back.size()));
+    ASSERT_TRUE(out.good());
+  }
+  const ArchiveImage image = LoadArchiveImage(book.string());
+  const fs::path folder = Folder("pages");
+  const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  PageExtraction extraction(image, fd.get(), folder.string() + "/", 2, {}, true);
+  for (const char* asked : {"a", "1.htm", "last.htm"}) extraction.want(asked);
+  extraction.write_all();
+  const std::vector<SkippedRecord> skipped = extraction.finish();
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0].name, "A");
+  EXPECT_EQ(skipped[0].reason, "its file cannot be written (Is a directory)");
+  for (const auto& [file, content] : std::vector<std::pair<std::string, std::string>>{
+           {"1.HTM", "one"}, {"A/B.HTM", "under A"}, {"LAST.HTM", "last"}}) {
+    std::string read;
+    EXPECT_TRUE(ReadWholeFile((folder / file).string(), read)) << file;
+    EXPECT_EQ(read, content) << file;
+  }
 }
 
 }  // namespace
