@@ -1,6 +1,7 @@
 #include "page_extraction.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,8 @@ void PageExtraction::run(unsigned threads) {
     over_.store(true, std::memory_order_release);
   }
   changed_.notify_all();
+  // The writers' freed buffers go back to the system, not to each thread's heap.
+  ::malloc_trim(0);
   if (on_end_) on_end_();
 }
 

@@ -283,6 +283,8 @@ void TBB1::ExtractionEnded() {
     return;
   }
   session_->SetPageWait({});
+  // Its list of records and their paths is no longer needed.
+  extraction_.reset();
   session_->SetSkippedPages(skipped);
   if (!skipped.empty())
     ShowMessageBox(ApplicationTitle(), BookText(SkippedRecordsMessage(skipped)));
