@@ -157,6 +157,8 @@ class TBB1 : public QWidget {
   InternetSession& session() { return *session_; }
   // Extraction: whether pages are still being written behind the ones on screen.
   bool ExtractionUnderWay() const { return extraction_ && !extraction_reported_; }
+  // Whether the book ended on an error after its window was up (the program then exits with 1).
+  bool EndedByFailure() const { return ended_by_failure_; }
 
  signals:
   // After every document the browser control finished.
@@ -254,6 +256,7 @@ class TBB1 : public QWidget {
   size_t skipped_pages_known_ = 0;
   bool first_page_waited_ = false;
   bool extraction_reported_ = false;
+  bool ended_by_failure_ = false;
   bool creation_completed_ = false;
   bool splitter_shown_ = false;
   bool toolbar_at_bottom_ = false;

@@ -280,6 +280,7 @@ void TBB1::ExtractionEnded() {
     const std::string text = ReaderErrorText(error);
     std::fprintf(stderr, "ebook: %s\n", text.c_str());
     ShowErrorBox(ErrorBoxCaption(), BookText(text));
+    ended_by_failure_ = true;
     emit ExtractionFinished();
     close();
     return;
