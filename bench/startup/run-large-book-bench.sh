@@ -5,7 +5,8 @@
 # temporary folder, removed at the end): a plain one, with no contents, splash or toolbar records,
 # as a folder of pages gives, and one with all of the sample's. Runs startup_bench --compare on
 # each against the sample book, warm and with the files evicted from the page cache before
-# every run (--load <threads> and the other startup_bench options are passed on).
+# every run (--load <threads> and the other startup_bench options are passed on). Then a plain
+# book that extracts its pages against the served one and against the extracting sample book.
 #   bench/startup/run-large-book-bench.sh [<build folder>] [--megabytes <n>] [startup_bench options...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -43,3 +44,18 @@ for book in plain-book large-book; do
     "$bin/startup_bench" --compare "${evict[@]}" "$@" "$work/sample-book" "$work/$book"
   done
 done
+
+# The same books extracting their pages (DATA position 18): the extracting large book's first page
+# against the served one's, and its peak memory (the whole extraction: a probed extracting book
+# ends once its last page is written) against the extracting sample's.
+cp -r "$root/examples/sample-book" "$work/sample-folder"
+sed -i 's/^\(DATA=.\{17\}\)./\11/' "$work/sample-folder/book.ini"
+"$bin/ebook-build" build "$work/sample-folder" -o "$work/sample-extracting" \
+  --viewer "$work/ebook-stripped" >/dev/null
+"$bin/make_large_book" --plain "$work/sample-extracting" "$work/plain-extracting" "$megabytes"
+echo
+echo "=== plain-extracting against plain-book (first page: extracting against served)"
+"$bin/startup_bench" --compare "$@" "$work/plain-book" "$work/plain-extracting"
+echo
+echo "=== plain-extracting against the extracting sample book (memory of the whole extraction)"
+"$bin/startup_bench" --compare "$@" "$work/sample-extracting" "$work/plain-extracting"

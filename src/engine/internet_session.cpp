@@ -1,5 +1,7 @@
 #include "engine/internet_session.h"
 
+#include <utility>
+
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -69,6 +71,10 @@ void InternetSession::SetPageFolder(const std::string& folder) {
     profile_->installUrlSchemeHandler(kOwnPageScheme, own_pages_.get());
   }
   own_pages_->set_page_folder(folder);
+}
+
+void InternetSession::SetPageWait(std::function<void(std::string_view relative_path)> wait) {
+  interceptor_->set_page_wait(std::move(wait));
 }
 
 void InternetSession::SetSkippedPages(const std::vector<SkippedRecord>& skipped) {

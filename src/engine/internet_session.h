@@ -3,6 +3,7 @@
 // two stand-ins that deliver pages through it (the http://ebook/ namespace and the case-blind
 // file lookup inside the extracted page folder). It outlives every page made on its profile.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ class InternetSession {
   // which says why (`SetSkippedPages`: the records that extraction left out).
   void SetPageFolder(const std::string& folder);
   void SetSkippedPages(const std::vector<SkippedRecord>& skipped);
+  // Extraction still under way: every file asked for below the folder waits in `wait` first.
+  void SetPageWait(std::function<void(std::string_view relative_path)> wait);
 
   // Whether the document at this address (as the engine loads it) is the viewer's own page in
   // place of a page of the book.

@@ -23,7 +23,9 @@ void PageRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (page_folder_.empty() || !url.isLocalFile()) return;
   const QByteArray path = QFile::encodeName(url.toLocalFile());
   const std::string local(path.constData(), static_cast<size_t>(path.size()));
-  if (!local.starts_with(page_folder_) || QFileInfo::exists(url.toLocalFile())) return;
+  if (!local.starts_with(page_folder_)) return;
+  if (page_wait_) page_wait_(std::string_view(local).substr(page_folder_.size()));
+  if (QFileInfo::exists(url.toLocalFile())) return;
   const std::optional<std::string> found =
       FindPathIgnoringCase(page_folder_, std::string_view(local).substr(page_folder_.size()));
   if (!found) {

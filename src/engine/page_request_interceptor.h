@@ -4,7 +4,10 @@
 // file links inside the extracted page folder that differ only in letter case find their file.
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
@@ -19,6 +22,10 @@ class PageRequestInterceptor : public QWebEngineUrlRequestInterceptor {
   bool claims_book_pages() const { return claims_book_pages_; }
   // The folder (ending in "/") whose files are matched without regard to case; empty for none.
   void set_page_folder(const std::string& folder) { page_folder_ = folder; }
+  // Called with the path below the folder before any file of it is looked at, so that a page still
+  // being extracted is there when the engine reads it.
+  using PageWait = std::function<void(std::string_view relative_path)>;
+  void set_page_wait(PageWait wait) { page_wait_ = std::move(wait); }
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
@@ -33,6 +40,7 @@ class PageRequestInterceptor : public QWebEngineUrlRequestInterceptor {
   std::deque<QUrl> document_requests_;
   bool claims_book_pages_ = false;
   std::string page_folder_;
+  PageWait page_wait_;
 };
 
 }  // namespace ebook

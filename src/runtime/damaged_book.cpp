@@ -42,16 +42,22 @@ std::string DamagedBookText(std::string_view book_name, const DamagedBookError& 
   return text;
 }
 
+void CheckProgramWhole(std::string_view book) {
+  // The section header table ends the images the builder makes books from.
+  const uint64_t table_end = ElfSectionTableEnd(book);
+  if (table_end > book.size())
+    throw DamagedBookError(
+        "it ends after " + SizeText(book.size()) +
+            ", inside the viewer it carries, which alone takes " + SizeText(table_end),
+        "the file has " + std::to_string(book.size()) +
+            " bytes; its ELF section header table ends at byte " + std::to_string(table_end));
+}
+
 RuntimePack ReadBookRuntime(std::string_view book) {
   const auto section = FindElfSection(book, kRuntimeSectionName);
   const uint64_t image_end = ElfSectionTableEnd(book);
   if (!section) {
-    if (image_end > book.size())
-      throw DamagedBookError(
-          "it ends after " + SizeText(book.size()) +
-              ", inside the viewer it carries, which alone takes " + SizeText(image_end),
-          "the file has " + std::to_string(book.size()) +
-              " bytes; its ELF section header table ends at byte " + std::to_string(image_end));
+    CheckProgramWhole(book);
     // Records after the program: a book whose runtime's section is gone.
     if (image_end != 0 && book.substr(image_end, kRecordStartMarker.size()) == kRecordStartMarker)
       throw DamagedBookError("the viewer it carries is not found in it",

@@ -34,6 +34,11 @@ std::string DamagedBookText(std::string_view book_name, const DamagedBookError& 
 // read, and RuntimePackError when the file is a launcher that carries no runtime at all.
 RuntimePack ReadBookRuntime(std::string_view book);
 
+// Checks that the program part of `book` (the viewer or launcher it carries, up to its ELF section
+// header table) lies within the file: a book cut inside it, which may still start when only the
+// section headers are gone. Throws DamagedBookError.
+void CheckProgramWhole(std::string_view book);
+
 // Checks that the book's archive, from `archive_start` to the file's end, begins with a record
 // and ends with one's end: a download cut inside the pages shows there. Throws DamagedBookError.
 void CheckArchiveEnds(std::string_view book, uint64_t archive_start);

@@ -320,6 +320,10 @@ std::optional<RecordLocation> ArchiveImage::locate(std::string_view name) const 
   return finish_location(region_begin_ + *hit, upper);
 }
 
+void ArchiveImage::release_pages(size_t offset, size_t size) const {
+  if (mapping_) mapping_->ReleasePages(offset, size);
+}
+
 void ArchiveImage::get_record(std::string_view name, Bytes& data) const {
   if (const std::optional<RecordLocation> where = locate(name)) get_record(*where, name, data);
 }

@@ -54,6 +54,14 @@ class ArchiveImage {
   // An internal (".KUVE") name the book's list of internal records leaves out is absent, whatever
   // follows; a book without the list, or with a damaged one, is searched as described above.
   std::optional<RecordLocation> locate(std::string_view name) const;
+  // Where the record whose start marker "#1!#" `upper_name` 0xB6 begins at `marker_offset` lies,
+  // its end marker looked for from its data on, as `locate` gives it for that marker.
+  RecordLocation location_at(size_t marker_offset, std::string_view upper_name) const {
+    return finish_location(marker_offset, upper_name);
+  }
+  // Gives back the memory of a mapped image's pages that hold [offset, offset + size) of the
+  // image; the bytes stay readable (they are read in again). Nothing for an image in memory.
+  void release_pages(size_t offset, size_t size) const;
   // The same answer by a plain search from the region's start, as the format describes it, but for
   // the internal names the list leaves out, which it still finds.
   std::optional<RecordLocation> locate_by_scan(std::string_view name) const;

@@ -1,6 +1,7 @@
 #include "record_walk.h"
 
 #include <cstring>
+#include <utility>
 
 #include "archive_format.h"
 #include "byte_text.h"
@@ -15,12 +16,25 @@ constexpr size_t kShortestTail = 10;
 RecordWalk::RecordWalk(const ArchiveImage& image)
     : image_(image.bytes()), position_(image.region_begin()) {}
 
+RecordWalk::RecordWalk(const ArchiveImage& image, std::vector<size_t> region_markers)
+    : RecordWalk(image) {
+  markers_given_ = true;
+  markers_ = std::move(region_markers);
+  for (size_t& marker : markers_) marker += image.region_begin();
+}
+
 bool RecordWalk::next(WalkedRecord& record) {
   if (image_.size() <= kShortestTail) return false;
   // A marker may start at most at the image's length - 11, so the search ends 7 bytes earlier
   // than the image does.
   const std::string_view searched = image_.substr(0, image_.size() - kShortestTail + 3);
-  const size_t hit = FindBytes(searched, kRecordStartMarker, position_);
+  size_t hit = std::string_view::npos;
+  if (!markers_given_) {
+    hit = FindBytes(searched, kRecordStartMarker, position_);
+  } else if (next_marker_ < markers_.size() &&
+             markers_[next_marker_] + kRecordStartMarker.size() <= searched.size()) {
+    hit = markers_[next_marker_++];
+  }
   if (hit == std::string_view::npos) {
     position_ = image_.size();
     return false;

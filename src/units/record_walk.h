@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "archive_image.h"
 
@@ -19,6 +20,10 @@ struct WalkedRecord {
 class RecordWalk {
  public:
   explicit RecordWalk(const ArchiveImage& image);
+  // The same walk over the region's start markers found already (offsets in the region, in
+  // order, overlaps included, as FindStartMarkers gives them), so that the search can run on
+  // several threads.
+  RecordWalk(const ArchiveImage& image, std::vector<size_t> region_markers);
 
   // The next record, or false when the walk is over. A marker in the image's last ten bytes is not
   // taken: no record fits there.
@@ -32,6 +37,9 @@ class RecordWalk {
   size_t position_;
   size_t terminator_ = 0;  // first 0xB6 at or after the last name's start, or the image's end
   bool terminator_known_ = false;
+  bool markers_given_ = false;
+  std::vector<size_t> markers_;  // image offsets
+  size_t next_marker_ = 0;
 };
 
 // The name of the first page record in image order (a name not ending in ".KUVE"); none when the

@@ -5,17 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <random>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "archive_format.h"
@@ -25,11 +19,8 @@
 #include "file_helpers.h"
 #include "os/folder_at.h"
 #include "os/os_files.h"
-#include "os/usable_cores.h"
+#include "page_extraction.h"
 #include "page_folder_lock.h"
-#include "path_collision_chains.h"
-#include "record_errors.h"
-#include "record_walk.h"
 #include "shell_helpers.h"
 
 namespace ebook {
@@ -133,47 +124,6 @@ void ExtractRecord(const ArchiveImage& image, std::string_view name, const std::
   WriteStringToFile(content, path);
 }
 
-// Writes one page below the folder `folder_fd`, level by level through descriptors, never
-// through the folder's path; the reason it could not, or empty.
-std::string ExtractPage(const ArchiveImage& image, std::string_view name, int folder_fd,
-                        const std::string& folder) {
-  if (std::string why = WhyNotExtractable(name); !why.empty()) return why;
-  if (NamesPageFolderLock(name)) return "its name is that of the page folder's lock file";
-  if (folder.size() + name.size() >= kMaxPath) {
-    return "its path is longer than " + std::to_string(kMaxPath) + " bytes";
-  }
-  Bytes content;
-  try {
-    image.get_record(name, content);
-  } catch (const EZDecompressionError& error) {
-    return WhyRecordUnreadable(error);
-  } catch (const std::bad_alloc&) {
-    return "there is not enough memory for its content";
-  }
-  if (content.empty()) return std::string();
-  const auto cannot_write = [](int error) {
-    return std::string("its file cannot be written (") + std::strerror(error) + ")";
-  };
-  std::vector<std::string> pieces;
-  SplitString(ToSlashes(name), "/", pieces, true);
-  FileDescriptor parent(::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0));
-  if (parent.get() < 0) return cannot_write(errno);
-  for (size_t i = 0; i + 1 < pieces.size(); ++i) {
-    if (pieces[i].empty() || pieces[i] == ".") continue;
-    parent.reset(OpenOrMakeFolderAt(parent.get(), pieces[i]));
-    if (parent.get() < 0) return cannot_write(errno);
-  }
-  const std::string& leaf = pieces.back();
-  const int error = WriteWholeFileAt(parent.get(), leaf, content);
-  if (error == 0) return std::string();
-  // A half-written page would be shown as if whole (a full disk stops it anywhere).
-  struct stat info {};
-  if (::fstatat(parent.get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !S_ISDIR(info.st_mode))
-    ::unlinkat(parent.get(), leaf.c_str(), 0);
-  return cannot_write(error);
-}
-
 }  // namespace
 
 void ExtractRecordToFile(std::string_view name, const std::string& path) {
@@ -191,76 +141,47 @@ std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std
 
 std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, int folder_fd,
                                             const std::string& folder, unsigned threads) {
-  // The walk is cheap; the inflating and writing go to the threads.
-  std::vector<std::string_view> names;
-  RecordWalk walk(image);
-  WalkedRecord record;
-  while (walk.next(record)) {
-    if (RecordExtension(record.name) != kInternalExtension) names.push_back(record.name);
-  }
-  const std::vector<std::vector<size_t>> chains = PathCollisionChains(names);
-
-  std::vector<std::string> why(names.size());
-  std::atomic<size_t> next_chain{0};
-  std::atomic<bool> failed{false};
-  std::mutex failure_lock;
-  size_t failed_record = names.size();
-  std::exception_ptr failure;
-  // Each thread holds one inflated record at a time.
-  const auto work = [&] {
-    for (size_t c = next_chain++; c < chains.size() && !failed; c = next_chain++) {
-      for (const size_t i : chains[c]) {
-        try {
-          why[i] = ExtractPage(image, names[i], folder_fd, folder);
-        } catch (...) {
-          // As one writer would: the error of the first record in archive order leaves.
-          const std::lock_guard<std::mutex> hold(failure_lock);
-          if (i < failed_record) {
-            failed_record = i;
-            failure = std::current_exception();
-          }
-          failed = true;
-          break;
-        }
-      }
-    }
-  };
-  if (threads == 0) threads = static_cast<unsigned>(UsableCores());
-  const size_t helpers = std::min<size_t>(threads, chains.size()) - (chains.empty() ? 0 : 1);
-  {
-    std::vector<std::jthread> pool;
-    for (size_t t = 0; t < helpers; ++t) {
-      try {
-        pool.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // fewer threads only take longer
-      }
-    }
-    work();
-  }  // joined
-  if (failure) std::rethrow_exception(failure);
-
-  std::vector<SkippedRecord> skipped;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (!why[i].empty()) skipped.push_back({std::string(names[i]), std::move(why[i])});
-  }
-  return skipped;
+  return PageExtraction(image, folder_fd, folder, threads).finish();
 }
 
-std::vector<SkippedRecord> ExtractAllRecords(std::string& folder, FileDescriptor* folder_fd,
-                                             unsigned threads) {
+std::unique_ptr<PageExtraction> StartExtractingAllRecords(std::string& folder,
+                                                          FileDescriptor& folder_fd,
+                                                          unsigned threads,
+                                                          std::function<void()> on_end,
+                                                          bool asked_only) {
   FileDescriptor created_fd;
   const std::string created = CreateTempPageFolder(ClockSeededFolderDraw(), &created_fd);
-  std::vector<SkippedRecord> skipped;
+  std::unique_ptr<PageExtraction> extraction;
   try {
     if (ExeImage().empty()) LoadExeImage();
-    skipped = ExtractPagesInto(ExeImage(), created_fd.get(), created, threads);
+    extraction = std::make_unique<PageExtraction>(ExeImage(), created_fd.get(), created, threads,
+                                                  std::move(on_end), asked_only);
   } catch (...) {
     // Nobody else knows the folder yet.
     RemoveTempPageFolder(created);
     throw;
   }
   folder = created;  // already "/"-separated with a trailing "/"
+  folder_fd.reset(created_fd.release());
+  return extraction;
+}
+
+std::vector<SkippedRecord> ExtractAllRecords(std::string& folder, FileDescriptor* folder_fd,
+                                             unsigned threads) {
+  FileDescriptor created_fd;
+  std::string created;
+  std::unique_ptr<PageExtraction> extraction =
+      StartExtractingAllRecords(created, created_fd, threads);
+  std::vector<SkippedRecord> skipped;
+  try {
+    skipped = extraction->finish();
+  } catch (...) {
+    extraction.reset();
+    RemoveTempPageFolder(created);
+    throw;
+  }
+  extraction.reset();
+  folder = created;
   if (folder_fd != nullptr) folder_fd->reset(created_fd.release());
   return skipped;
 }

@@ -2,6 +2,7 @@
 // Extraction of all page records into a fresh per-run folder, for books browsed as files.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "archive_image.h"
 #include "os/file_descriptor.h"
+#include "page_extraction.h"
 #include "skipped_records.h"
 
 namespace ebook {
@@ -50,7 +52,8 @@ void ExtractRecordToFile(std::string_view name, const std::string& path);
 // name, a full disk) is left out, with no partly written file, and returned with the reason, in
 // archive order. The pages are inflated and written on `threads` threads (0: one per core), each
 // holding one inflated record at a time; the folder tree and the skipped records are those of one
-// writer going through the archive in order.
+// writer going through the archive in order. The pages of a mapped image are given back as they
+// are written.
 std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, const std::string& folder,
                                             unsigned threads = 0);
 // The same below the open folder `folder_fd` (whose path `folder` is, for the length of names):
@@ -67,6 +70,15 @@ std::vector<SkippedRecord> ExtractPagesInto(const ArchiveImage& image, int folde
 std::vector<SkippedRecord> ExtractAllRecords(std::string& folder,
                                              FileDescriptor* folder_fd = nullptr,
                                              unsigned threads = 0);
+
+// Creates the folder as ExtractAllRecords does and starts writing ExeImage's pages into it in
+// the background (PageExtraction, with `on_end` and `asked_only`); sets `folder` and `folder_fd` as
+// ExtractAllRecords does. The folder descriptor must outlive the extraction.
+std::unique_ptr<PageExtraction> StartExtractingAllRecords(std::string& folder,
+                                                          FileDescriptor& folder_fd,
+                                                          unsigned threads = 0,
+                                                          std::function<void()> on_end = {},
+                                                          bool asked_only = false);
 
 // Removes the folder that ExtractAllRecords returned, lock file included, and then lets go of its
 // lock; the result is that of DeleteFolder.

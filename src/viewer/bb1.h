@@ -27,6 +27,7 @@
 #include "platform/vcl_timer.h"
 #include "settings/search_choices.h"
 #include "units/byte_text.h"
+#include "units/page_extraction.h"
 #include "viewer/rules/command_origin.h"
 #include "viewer/rules/first_page.h"
 #include "viewer/rules/reading_state.h"
@@ -154,6 +155,10 @@ class TBB1 : public QWidget {
   // screen at closing is none of them.
   Bytes LastBookPage;
   InternetSession& session() { return *session_; }
+  // Extraction: whether pages are still being written behind the ones on screen.
+  bool ExtractionUnderWay() const { return extraction_ && !extraction_reported_; }
+  // Whether the book ended on an error after its window was up (the program then exits with 1).
+  bool EndedByFailure() const { return ended_by_failure_; }
 
  signals:
   // After every document the browser control finished.
@@ -162,6 +167,8 @@ class TBB1 : public QWidget {
   void Closed();
   // Search: after a search of all pages has ended, also by a failure.
   void SearchFinished();
+  // Extraction: after the last page was written and the reader was told of those left out.
+  void ExtractionFinished();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -208,6 +215,8 @@ class TBB1 : public QWidget {
   void OpenFirstPage();
   std::optional<Bytes> HomePageURL() const;
   void WaitWhileBusy();
+  // Extraction: its end, on the window's thread; tells the reader of the pages left out.
+  void ExtractionEnded();
   ChosenPage FirstPage() const;
   std::string BookmarkKey() const;
   // The reading state kept beside the bookmark (bb1_reading_state.cpp): the window's is read while
@@ -242,6 +251,12 @@ class TBB1 : public QWidget {
   // Extraction: the page folder, held from its creation on; a file is a book page only when it
   // lies below this folder, whatever its path has come to name since.
   FileDescriptor page_folder_;
+  // Writes the pages behind the first one; goes before the folder's descriptor.
+  std::unique_ptr<PageExtraction> extraction_;
+  size_t skipped_pages_known_ = 0;
+  bool first_page_waited_ = false;
+  bool extraction_reported_ = false;
+  bool ended_by_failure_ = false;
   bool creation_completed_ = false;
   bool splitter_shown_ = false;
   bool toolbar_at_bottom_ = false;

@@ -84,6 +84,9 @@ void TBB1::FormDestroy() {
       session_->UnregisterNameSpace(factory_, "http");
       break;
     case Delivery::kExtraction:
+      // The pages still being written stop before their folder goes.
+      session_->SetPageWait({});
+      extraction_.reset();
       if (!BaseURL.empty() && !RemoveTempPageFolder(BaseURL))
         std::fprintf(stderr, "ebook: the page folder %s could not be removed\n", BaseURL.c_str());
       break;

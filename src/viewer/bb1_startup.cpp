@@ -1,5 +1,7 @@
 // TBB1's creation: the book's settings applied to the window, the page delivery and the first page.
 #include <cstdio>
+#include <exception>
+#include <string_view>
 #include <utility>
 
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include "viewer/qt_text.h"
 #include "viewer/rules/advance_interval.h"
 #include "viewer/rules/bookmark_key.h"
+#include "viewer/rules/error_box_text.h"
 #include "viewer/rules/first_page.h"
 #include "viewer/rules/toc_rules.h"
 #include "viewer/rules/window_frame.h"
@@ -100,17 +103,37 @@ void TBB1::FormCreate() {
       std::fprintf(stderr, "ebook: the page folder %s of an earlier run could not be removed\n",
                    left.c_str());
     std::string folder;
-    const std::vector<SkippedRecord> skipped = ExtractAllRecords(folder, &page_folder_);
-    folder_guard->Guard(folder);
+    // The pages are written behind the first one: until it has loaded, only what the engine asks
+    // for is written; later a page asked for before its turn is written next, and the request
+    // waits for it alone.
+    const auto ended = [this] {
+      QMetaObject::invokeMethod(
+          this, [this] { ExtractionEnded(); }, Qt::QueuedConnection);
+    };
+    extraction_ = StartExtractingAllRecords(folder, page_folder_, 0, ended, true);
+    folder_guard->Guard(folder, [this] { extraction_.reset(); });
     BaseURL = folder;
     session_->SetPageFolder(folder);
-    session_->SetSkippedPages(skipped);
-    if (const std::optional<Bytes> home = HomePageURL())
+    session_->SetPageWait([this](std::string_view relative_path) {
+      if (!extraction_ || extraction_->finished()) return;
+      extraction_->wait_for(relative_path);
+      // A page left out shows the viewer's own page with its reason at once.
+      if (extraction_->skipped_count() != skipped_pages_known_) {
+        const std::vector<SkippedRecord> skipped = extraction_->skipped_so_far();
+        skipped_pages_known_ = skipped.size();
+        session_->SetSkippedPages(skipped);
+      }
+    });
+    if (const std::optional<Bytes> home = HomePageURL()) {
       session_->SetFirstPage(LocalPageUrl(ToQByteArray(*home)).toString().toStdString());
+      if (home->starts_with(folder))
+        extraction_->want(std::string_view(*home).substr(folder.size()));
+    }
     OpenFirstPage();
     WaitWhileBusy();
-    if (!skipped.empty())
-      ShowMessageBox(ApplicationTitle(), BookText(SkippedRecordsMessage(skipped)));
+    extraction_->write_all();
+    first_page_waited_ = true;
+    if (extraction_->finished()) ExtractionEnded();
   } else {
     delivery_ = Delivery::kProtocol;
     session_->RegisterNameSpace(factory_, "http");
@@ -244,6 +267,31 @@ std::optional<Bytes> TBB1::HomePageURL() const {
   const std::optional<Bytes> first = FirstPageRecordName(ExeImage());
   if (!first) return std::nullopt;
   return BaseURL + *first;
+}
+
+void TBB1::ExtractionEnded() {
+  if (!first_page_waited_ || extraction_reported_ || !extraction_) return;
+  extraction_reported_ = true;
+  std::vector<SkippedRecord> skipped;
+  try {
+    skipped = extraction_->finish();
+  } catch (const std::exception& error) {
+    // What stops the whole extraction ends the book, as it did before any page was shown.
+    const std::string text = ReaderErrorText(error);
+    std::fprintf(stderr, "ebook: %s\n", text.c_str());
+    ShowErrorBox(ErrorBoxCaption(), BookText(text));
+    ended_by_failure_ = true;
+    emit ExtractionFinished();
+    close();
+    return;
+  }
+  session_->SetPageWait({});
+  // Its list of records and their paths is no longer needed.
+  extraction_.reset();
+  session_->SetSkippedPages(skipped);
+  if (!skipped.empty())
+    ShowMessageBox(ApplicationTitle(), BookText(SkippedRecordsMessage(skipped)));
+  emit ExtractionFinished();
 }
 
 // Pending events are handled until the page has loaded; a timer wakes the wait so that its bound

@@ -89,11 +89,20 @@ void ArmFirstPageProbe(TBB1& window) {
   // With a screenshot asked for too, the screenshot closes the window once it is taken.
   const bool screenshot_closes = !qEnvironmentVariableIsEmpty(kScreenshotVariable);
   // Closed from the event loop, so that the window has been shown and closes as a reader's would.
+  // An extracting book ends once its last page is written, so that a run covers the extraction
+  // and the reader is told of the pages left out.
   const auto close_soon = [target, screenshot_closes] {
-    if (screenshot_closes) return;
-    QTimer::singleShot(0, target, [target] {
-      if (target) target->close();
-    });
+    if (screenshot_closes || !target) return;
+    const auto close = [target] {
+      QTimer::singleShot(0, target, [target] {
+        if (target) target->close();
+      });
+    };
+    if (target->ExtractionUnderWay()) {
+      QObject::connect(target, &TBB1::ExtractionFinished, target, close);
+    } else {
+      close();
+    }
   };
   const auto report_once = [target, done, close_soon] {
     if (*done || !target) return;

@@ -63,7 +63,7 @@ int RunMainBody(const ebook::TeProtocolFactory& factory, const std::vector<std::
   // A quit already taken during the window's creation ends the program before its loop.
   if (!ebook::Terminated()) ebook::RunMessageLoop();
   delete splash.data();
-  return ebook::FirstPageProbeExitCode();
+  return main_form.EndedByFailure() ? 1 : ebook::FirstPageProbeExitCode();
 }
 
 // The program's name for the desktop, whatever the book's file is called: the window's class

@@ -74,7 +74,9 @@ std::vector<int> TakePendingSignals() {
 
 void RemoveGuardedFolders() {
   for (const PageFolderGuard* guard : State().guards) {
-    if (!guard->guarded().empty()) RemoveTempPageFolder(guard->guarded());
+    if (guard->guarded().empty()) continue;
+    guard->StopWriters();
+    RemoveTempPageFolder(guard->guarded());
   }
 }
 

@@ -9,7 +9,9 @@
 // wait for a page) reads the pipe. A signal that arrives after the last guard's folder was removed
 // on a normal close, but before the guard is gone, is raised again when the guard goes.
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <QObject>
 
@@ -26,11 +28,20 @@ class PageFolderGuard : public QObject {
   PageFolderGuard& operator=(const PageFolderGuard&) = delete;
 
   // The folder (a BaseURL, as ExtractAllRecords gives it) to remove when a signal comes.
-  void Guard(const std::string& base_url) { base_url_ = base_url; }
+  // `stop_writers`, when given, is called first: what still writes into the folder stops, so that
+  // nothing is made in it while it is removed.
+  void Guard(const std::string& base_url, std::function<void()> stop_writers = {}) {
+    base_url_ = base_url;
+    stop_writers_ = std::move(stop_writers);
+  }
   const std::string& guarded() const { return base_url_; }
+  void StopWriters() const {
+    if (stop_writers_) stop_writers_();
+  }
 
  private:
   std::string base_url_;
+  std::function<void()> stop_writers_;
 };
 
 }  // namespace ebook

@@ -2,19 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "units/archive_writer.h"
+#include "units/marker_scan.h"
 
 namespace ebook {
 namespace {
 
-std::vector<std::string> WalkNames(const ArchiveImage& image) {
-  std::vector<std::string> names;
-  RecordWalk walk(image);
+std::vector<std::pair<std::string, size_t>> Walked(RecordWalk walk) {
+  std::vector<std::pair<std::string, size_t>> records;
   WalkedRecord record;
-  while (walk.next(record)) names.emplace_back(record.name);
+  while (walk.next(record)) records.emplace_back(record.name, record.marker_offset);
+  return records;
+}
+
+// The names of the plain walk; the walk over markers searched on several threads, in small
+// pieces, must visit the same records.
+std::vector<std::string> WalkNames(const ArchiveImage& image) {
+  const auto walked = Walked(RecordWalk(image));
+  MarkerScanOptions options;
+  options.piece_bytes = 7;
+  options.threads = 3;
+  std::optional<std::vector<size_t>> markers =
+      FindStartMarkers(image.region(), image.region().size() + 1, options);
+  EXPECT_TRUE(markers.has_value());
+  if (markers) {
+    EXPECT_EQ(Walked(RecordWalk(image, std::move(*markers))), walked);
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, offset] : walked) names.push_back(name);
   return names;
 }
 

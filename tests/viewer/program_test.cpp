@@ -12,6 +12,7 @@
 
 #include "os/os_files.h"
 #include "platform/user_store.h"
+#include "units/zlib_inflate.h"
 #include "viewer/rules/bookmark_key.h"
 #include "window_fixture.h"
 
@@ -203,6 +204,42 @@ TEST_F(ProgramExtraction, ShowsThePagesLeftAndRemovesTheFolderOnClosing) {
   EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0, 160, 0))
       << "page one is not on screen";
   EXPECT_TRUE(PageFoldersInTemp().empty());
+}
+
+// A signal while pages are still being written behind the first one: the writers stop before
+// the folder goes, so that nothing is made in it while it is removed.
+TEST_F(ProgramExtraction, AnEndingSignalWhileThePagesAreWrittenRemovesTheWholeFolder) {
+  TestBook book;
+  book.Add("1.HTM", "<html><body><p>one</p></body></html>");
+  const Bytes bomb = ZeroBomb(2 * kMaxRecordContent);
+  for (int i = 0; i < 3; ++i) book.AddRaw("SLOW" + std::to_string(i) + ".HTM", bomb);
+  for (int i = 0; i < 3000; ++i)
+    book.Add("P" + std::to_string(i % 40) + "/" + std::to_string(i) + ".HTM", "<p>page</p>");
+  book.Settings({"[cSettings]", "DATA=" + Data({{18, '1'}}), "home=1.htm", "[cInfo]",
+                 "title=Extracted book"});
+  const fs::path path = WriteBook(book, "book");
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  // The probe ends the run only once every page is written: the signal comes first.
+  environment.insert("EBOOK_STARTUP_PROBE", "1");
+  process.setProcessEnvironment(environment);
+  process.setChildProcessModifier([] { ::signal(SIGTERM, SIG_DFL); });
+  process.start(QString::fromStdString(path.string()), {});
+  QString errors;
+  const bool shown = WaitUntil(
+      [&] {
+        errors += QString::fromLocal8Bit(process.readAllStandardError());
+        return errors.contains("first page complete");
+      },
+      30000);
+  ASSERT_TRUE(shown) << errors.toStdString();
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  EXPECT_TRUE(process.waitForFinished(30000));
+  errors += QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << errors.toStdString();
+  EXPECT_FALSE(errors.contains("could not be extracted")) << "the signal came after the end";
+  EXPECT_TRUE(PageFoldersInTemp().empty()) << errors.toStdString();
 }
 
 TEST_F(ProgramExtraction, AnEndingSignalRemovesTheFolderAndEndsTheProgram) {

@@ -1,4 +1,6 @@
 // The window's creation from the book's settings, its messages, and a creation that fails.
+#include <sched.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -448,6 +450,80 @@ TEST_F(Startup, ABookWithItsRecordPositionsIsNeverSearched) {
     EXPECT_EQ(ExeImage().index_waits(), 0u) << "a look-up waited for the index";
     EXPECT_FALSE(ExeImage().index_started()) << "the book was searched for its records";
   }
+  ExeImage() = ArchiveImage();
+  std::filesystem::remove(path);
+}
+
+// An extracting large book: its first page is written first and shown while the rest is still
+// being written, and a link to its last page, followed at once, shows that page: the request
+// waits for it, and it is written before the pages ahead of it. On one core, so that the pages
+// ahead of the last one (records that inflate past the bound, slow to refuse) would keep it
+// waiting for the whole extraction. The book is a sparse file with 384 MB of zero pages.
+TEST_F(Startup, AnExtractingLargeBookShowsItsFirstPageBeforeTheRestIsWritten) {
+  const std::filesystem::path path = std::filesystem::path(TestTempFolder()) / "extracting.book";
+  constexpr int kSlowPages = 8;
+  {
+    Bytes front;
+    AppendRecord(front, kInternalRecordsRecord, "XSE1.KUVE\n");
+    AppendRecord(front, "XSE1.KUVE",
+                 "[cSettings]\r\nDATA=" + Data({{18, '1'}}) + "\r\nhome=1.htm\r\n");
+    AppendRecord(front, "1.HTM",
+                 "<html><body><p id=\"t\">page one</p><a id=\"last\" href=\"last.htm\">last</a>"
+                 "</body></html>");
+    const Bytes bomb = ZeroBomb(2 * kMaxRecordContent);
+    for (int i = 0; i < kSlowPages; ++i)
+      AppendRawRecord(front, "SLOW" + std::to_string(i) + ".HTM", bomb);
+    front += kRecordStartMarker;
+    front += "ZEROS.KUVE";
+    front += kNameTerminator;
+    Bytes back(kRecordEndMarker);
+    back += "ZEROS.KUVE";
+    AppendRecord(back, "LAST.HTM", "<html><body><p id=\"t\">last page</p></body></html>");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(front.data(), static_cast<std::streamsize>(front.size()));
+    out.seekp(static_cast<std::streamoff>(front.size() + (size_t{384} << 20)));
+    out.write(back.data(), static_cast<std::streamsize>(back.size()));
+    ASSERT_TRUE(out.good());
+  }
+  {
+    // The engine's threads start with all cores: only the extraction is kept to one.
+    TestBook warm_book = PagesBook();
+    warm_book.Settings({"[cSettings]", "DATA=" + Data({}), "home=2.htm"});
+    auto warm = Open(warm_book);
+    ASSERT_TRUE(WaitForPage(*warm));
+  }
+  cpu_set_t all_cores;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all_cores, &all_cores), 0);
+  cpu_set_t one_core;
+  CPU_ZERO(&one_core);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all_cores)) {
+      CPU_SET(cpu, &one_core);
+      break;
+    }
+  }
+  ExeImage() = LoadArchiveImage(path.string());
+  ExeImage().index_in_background();
+  ASSERT_EQ(sched_setaffinity(0, sizeof one_core, &one_core), 0);
+  {
+    auto window = std::make_unique<TBB1>(factory_, std::vector<std::string>{});
+    ASSERT_EQ(sched_setaffinity(0, sizeof all_cores, &all_cores), 0);
+    window->ShowAsDesigned();
+    ASSERT_TRUE(WaitForPage(*window));
+    EXPECT_EQ(PageMark(*window), "page one");
+    EXPECT_TRUE(window->ExtractionUnderWay()) << "the first page came after the whole book";
+    Script(*window, "document.getElementById('last').click(); 'clicked'");
+    ASSERT_TRUE(WaitUntil([&] { return PageMark(*window) == "last page"; }));
+    EXPECT_TRUE(window->ExtractionUnderWay()) << "the last page waited for the whole book";
+    // The reader is told of the pages left out once all are done.
+    ASSERT_TRUE(WaitUntil([&] { return !window->ExtractionUnderWay(); }, 60000));
+    ASSERT_FALSE(RecordedMessages().empty());
+    EXPECT_NE(RecordedMessages().back().text.toStdString().find(
+                  std::to_string(kSlowPages) + " pages of this book could not be extracted"),
+              std::string::npos)
+        << RecordedMessages().back().text.toStdString();
+  }
+  EXPECT_TRUE(PageFoldersInTemp().empty());
   ExeImage() = ArchiveImage();
   std::filesystem::remove(path);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -160,6 +162,31 @@ Bytes Encoded(const QImage& image, const char* format) {
 }
 
 }  // namespace
+
+Bytes ZeroBomb(size_t size) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit(&zs, 1), Z_OK);
+  const std::string zeros(1 << 20, '\0');
+  Bytes out;
+  char buffer[1 << 16];
+  for (size_t left = size;;) {
+    const size_t piece = std::min(left, zeros.size());
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    zs.avail_in = static_cast<uInt>(piece);
+    left -= piece;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int rc;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(buffer);
+      zs.avail_out = sizeof buffer;
+      rc = deflate(&zs, flush);
+      out.append(buffer, sizeof buffer - zs.avail_out);
+    } while (zs.avail_out == 0);
+    if (rc == Z_STREAM_END) break;
+  }
+  deflateEnd(&zs);
+  return out;
+}
 
 Bytes PngPicture() {
   QImage image(7, 5, QImage::Format_RGB32);

@@ -47,6 +47,9 @@ class TestBook {
 // DATA with the given characters at 1-based positions; '0' everywhere else, 34 characters.
 std::string Data(const std::vector<std::pair<int, char>>& flags);
 
+// A zlib stream of `size` zero bytes: a few hundred kilobytes that inflate to far more.
+Bytes ZeroBomb(size_t size);
+
 // A 7 x 5 PNG picture, and a BMP of the given size.
 Bytes PngPicture();
 Bytes BmpPicture(int width, int height);

@@ -26,11 +26,6 @@ bool IsElf(std::string_view file) {
                                   4);
 }
 
-std::string SizeText(uint64_t bytes) {
-  if (bytes < (uint64_t{1} << 20)) return std::to_string((bytes + 1023) >> 10) + " KB";
-  return std::to_string(bytes >> 20) + " MB";
-}
-
 NotABookError NoBookIn(const std::string& shown_name, const std::string& why) {
   return NotABookError(shown_name + " is not a book: " + why +
                        ". Open a book file, one made by ebook-build.");
@@ -40,18 +35,6 @@ NotABookError NoBookIn(const std::string& shown_name, const std::string& why) {
 
 bool CarriesBook(std::string_view program) {
   return ElfImageEnd(program) < program.size();
-}
-
-void CheckProgramWhole(std::string_view file) {
-  // The section header table ends the images the builder makes books from; past the file's end,
-  // the file was cut inside the program part.
-  const uint64_t table_end = ElfSectionTableEnd(file);
-  if (table_end > file.size())
-    throw DamagedBookError(
-        "it ends after " + SizeText(file.size()) +
-            ", inside the viewer it carries, which alone takes " + SizeText(table_end),
-        "the file has " + std::to_string(file.size()) +
-            " bytes; its ELF section header table ends at byte " + std::to_string(table_end));
 }
 
 void CheckBookFile(std::string_view file, const std::string& shown_name) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/damaged_book.h"  // CheckProgramWhole, DamagedBookError
 #include "units/errors.h"
 
 namespace ebook {
@@ -19,10 +20,6 @@ class NotABookError : public EbookError {
 
 // Whether `program`, a program's whole file, carries a book: records after its ELF image.
 bool CarriesBook(std::string_view program);
-
-// Throws DamagedBookError when the ELF program `file` ends before its own image does: a book cut
-// inside the viewer it carries, which may still start when only the section headers are gone.
-void CheckProgramWhole(std::string_view file);
 
 // Checks that `file` is a whole book, lean or portable: a program whose archive begins with a
 // record and ends with one's end (a file that is not ELF, a bare archive, from its first byte).
