@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +35,8 @@
 #include "units/archive_writer.h"
 #include "units/exe_image.h"
 #include "units/record_walk.h"
+#include "units/search_index_reader.h"
+#include "units/search_index_writer.h"
 #include "units/zlib_inflate.h"
 #include "viewer/bb1.h"
 #include "viewer/rules/page_search.h"
@@ -57,6 +61,9 @@ size_t& LargePageBytes() {
 // Words the generated text never holds: one put on a single page, one on every page.
 constexpr const char* kWordOnOnePage = "quillwort";
 constexpr const char* kWordOnEveryPage = "everypage";
+// And one put on a few pages spread over the book.
+constexpr const char* kWordOnFewPages = "fewpagesword";
+constexpr size_t kFewPages = 5;
 
 class SearchBook {
  public:
@@ -64,6 +71,9 @@ class SearchBook {
     std::vector<BookPage> pages = MakeSyntheticPages(shape);
     for (BookPage& page : pages) page.content += std::string("<p>") + kWordOnEveryPage + "</p>";
     pages[pages.size() / 3].content += std::string("<p>") + kWordOnOnePage + "</p>";
+    for (size_t i = 0; i < kFewPages; ++i)
+      pages[(2 * i + 1) * pages.size() / (2 * kFewPages)].content +=
+          std::string("<p>") + kWordOnFewPages + "</p>";
     content_bytes_ = TotalContentBytes(pages);
     // A few words from the middle of a page in the middle of the book: found at least there.
     const Bytes& middle = pages[pages.size() / 2].content;
@@ -74,6 +84,13 @@ class SearchBook {
                  "[cSettings]\r\nDATA=0000000000000000000000000000000000\r\nhome=" +
                      pages.front().name + "\r\n[cInfo]\r\ntitle=Search benchmark\r\n");
     archive_ += BuildArchive(pages);
+    // Last, as the builder writes it: the search index of the pages.
+    const auto index_start = std::chrono::steady_clock::now();
+    const Bytes index = SearchIndexRecordOf(ArchiveImage(archive_, 0));
+    index_seconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - index_start).count();
+    index_bytes_ = index.size();
+    archive_ += index;
     // Mapped from a file, as the viewer reads its own: pages come in as the search touches them.
     const char* temporary = std::getenv("TMPDIR");
     path_ = std::string(temporary && *temporary ? temporary : "/tmp") + "/search-bench-XXXXXX";
@@ -94,6 +111,18 @@ class SearchBook {
       std::fprintf(stderr, "search_bench: the text \"%s\" is found nowhere\n", text_.c_str());
       std::exit(1);
     }
+    RecordWalk walk(image_);
+    WalkedRecord record;
+    while (walk.next(record)) {
+      if (!IsSearchableRecord(record.name)) continue;
+      if (const std::optional<RecordLocation> where = image_.locate(record.name))
+        compressed_page_bytes_ += where->data_end - where->data_begin;
+    }
+    index_ = SearchIndex::Open(image_);
+    if (!index_) {
+      std::fprintf(stderr, "search_bench: the book's search index does not open\n");
+      std::exit(1);
+    }
   }
 
   ~SearchBook() { unlink(path_.c_str()); }
@@ -103,6 +132,10 @@ class SearchBook {
   const ArchiveImage& image() const { return image_; }
   const std::string& path() const { return path_; }
   const std::string& text() const { return text_; }
+  const SearchIndex* index() const { return &*index_; }
+  size_t index_bytes() const { return index_bytes_; }
+  size_t compressed_page_bytes() const { return compressed_page_bytes_; }
+  double index_seconds() const { return index_seconds_; }
   std::string describe() const {
     return std::to_string(archive_.size() / 1000000) + " MB archive, " +
            std::to_string(content_bytes_ / 1000000) + " MB of pages; \"" + text_ + "\" on " +
@@ -116,6 +149,10 @@ class SearchBook {
   std::string text_;
   size_t content_bytes_ = 0;
   size_t hits_ = 0;
+  std::optional<SearchIndex> index_;
+  size_t index_bytes_ = 0;
+  size_t compressed_page_bytes_ = 0;
+  double index_seconds_ = 0;
 };
 
 const SearchBook& Book() {
@@ -184,23 +221,34 @@ void BM_SearchAllPages(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAllPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-enum class Word { kSomePages, kOnePage, kEveryPage };
+enum class Word { kSomePages, kFewPages, kOnePage, kEveryPage, kTwoBytes, kNowhere };
 
 std::string TextOf(const SearchBook& book, Word word) {
   switch (word) {
     case Word::kOnePage:
       return kWordOnOnePage;
+    case Word::kFewPages:
+      return kWordOnFewPages;
     case Word::kEveryPage:
       return kWordOnEveryPage;
+    case Word::kTwoBytes:
+      return "qz";  // two bytes the generated words never hold together
+    case Word::kNowhere:
+      return "quillworts";
     case Word::kSomePages:
       break;
   }
   return book.text();
 }
 
+// How many results the window shows before it handles its events again: its first screen.
+constexpr size_t kFirstScreen = 64;
+
 // The search as the window runs it, on every core: the results taken in order as they are
-// signalled, with each hit's caption and line of text made by the workers.
-void BM_SearchOnAllCores(benchmark::State& state, Word word) {
+// signalled, with each hit's caption and line of text made by the workers. With `first_screen`
+// it stops once the first screen of results (or all, when fewer) is taken.
+void SearchOnAllCores(benchmark::State& state, Word word, const SearchIndex* index,
+                      bool first_screen) {
   const SearchBook& book = Book();
   const std::string text = TextOf(book, word);
   size_t pages_found = 0;
@@ -208,31 +256,80 @@ void BM_SearchOnAllCores(benchmark::State& state, Word word) {
     std::mutex mutex;
     std::condition_variable told;
     bool waiting = false;
-    ParallelPageSearch search(book.image(), text, SearchThreads(), [&] {
-      const std::lock_guard lock(mutex);
-      waiting = true;
-      told.notify_one();
-    });
+    auto search = std::make_unique<ParallelPageSearch>(
+        book.image(), text, SearchThreads(),
+        [&] {
+          const std::lock_guard lock(mutex);
+          waiting = true;
+          told.notify_one();
+        },
+        SearchChoices{}, index);
     std::vector<FoundPage> found;
     do {
       std::unique_lock lock(mutex);
       told.wait(lock, [&] { return waiting; });
       waiting = false;
-    } while (search.take(found, 64));
+    } while (search->take(found, kFirstScreen) && !(first_screen && found.size() >= kFirstScreen));
     pages_found = found.size();
     benchmark::DoNotOptimize(found.size());
+    // Stopping the workers of a search cut short is not part of it.
+    state.PauseTiming();
+    search.reset();
+    state.ResumeTiming();
   }
   state.counters["pages_found"] = static_cast<double>(pages_found);
 }
-BENCHMARK_CAPTURE(BM_SearchOnAllCores, some_pages, Word::kSomePages)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_SearchOnAllCores, one_page, Word::kOnePage)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_SearchOnAllCores, every_page, Word::kEveryPage)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+void BM_SearchOnAllCores(benchmark::State& state, Word word) {
+  SearchOnAllCores(state, word, nullptr, false);
+}
+void BM_SearchWithIndex(benchmark::State& state, Word word) {
+  SearchOnAllCores(state, word, Book().index(), false);
+}
+void BM_FirstScreen(benchmark::State& state, Word word) {
+  SearchOnAllCores(state, word, nullptr, true);
+}
+void BM_FirstScreenWithIndex(benchmark::State& state, Word word) {
+  SearchOnAllCores(state, word, Book().index(), true);
+}
+#define EBOOK_SEARCH_BENCHMARKS(function)                   \
+  BENCHMARK_CAPTURE(function, some_pages, Word::kSomePages) \
+      ->Unit(benchmark::kMillisecond)                       \
+      ->UseRealTime();                                      \
+  BENCHMARK_CAPTURE(function, few_pages, Word::kFewPages)   \
+      ->Unit(benchmark::kMillisecond)                       \
+      ->UseRealTime();                                      \
+  BENCHMARK_CAPTURE(function, one_page, Word::kOnePage)     \
+      ->Unit(benchmark::kMillisecond)                       \
+      ->UseRealTime();                                      \
+  BENCHMARK_CAPTURE(function, every_page, Word::kEveryPage) \
+      ->Unit(benchmark::kMillisecond)                       \
+      ->UseRealTime();                                      \
+  BENCHMARK_CAPTURE(function, two_bytes, Word::kTwoBytes)   \
+      ->Unit(benchmark::kMillisecond)                       \
+      ->UseRealTime();                                      \
+  BENCHMARK_CAPTURE(function, nowhere, Word::kNowhere)->Unit(benchmark::kMillisecond)->UseRealTime()
+EBOOK_SEARCH_BENCHMARKS(BM_SearchOnAllCores);
+EBOOK_SEARCH_BENCHMARKS(BM_SearchWithIndex);
+EBOOK_SEARCH_BENCHMARKS(BM_FirstScreen);
+EBOOK_SEARCH_BENCHMARKS(BM_FirstScreenWithIndex);
+
+// The index's answer alone: the pages that may hold the text.
+void BM_IndexCandidates(benchmark::State& state, Word word) {
+  const SearchBook& book = Book();
+  const std::string text = TextOf(book, word);
+  size_t candidates = 0;
+  for (auto _ : state) candidates = book.index()->candidates(text)->size();
+  state.counters["candidates"] = static_cast<double>(candidates);
+}
+EBOOK_SEARCH_BENCHMARKS(BM_IndexCandidates);
+
+// Opening the book's index, as the window does at its first search.
+void BM_OpenSearchIndex(benchmark::State& state) {
+  const SearchBook& book = Book();
+  for (auto _ : state) benchmark::DoNotOptimize(SearchIndex::Open(book.image()));
+}
+BENCHMARK(BM_OpenSearchIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The line of text each result shows, made for every page the search finds (the pages are
 // inflated outside the timing): what the snippets add to a search.
@@ -317,6 +414,45 @@ void PrintWindowRun(const char* book, const WindowRun& window) {
               window.longest_gap_ms, window.longest_gap_ms <= 50 ? "met" : "NOT MET");
 }
 
+// The search index against the search of every page: its size, the searches with it until
+// complete and until their first screen of results, each against the same search without it.
+void PrintIndexSummary(const RunTimes& times) {
+  const SearchBook& book = Book();
+  std::printf("\nThe search index:\n");
+  const double share = static_cast<double>(book.index_bytes()) /
+                       static_cast<double>(std::max<size_t>(1, book.compressed_page_bytes()));
+  std::printf("%-44s %7.1f MB  %.1f %% of %.1f MB of compressed pages  target at most 25 %%: %s\n",
+              "index record", static_cast<double>(book.index_bytes()) / 1e6, 100 * share,
+              static_cast<double>(book.compressed_page_bytes()) / 1e6,
+              share <= 0.25 ? "met" : "NOT MET");
+  std::printf("%-44s %10s (one thread, its pages inflated again)\n", "making it",
+              FormatSeconds(book.index_seconds()).c_str());
+  if (const std::optional<double> open = times.seconds("BM_OpenSearchIndex"))
+    std::printf("%-44s %10s\n", "opening it", FormatSeconds(*open).c_str());
+  for (const char* word :
+       {"some_pages", "few_pages", "one_page", "every_page", "two_bytes", "nowhere"}) {
+    const std::string all = std::string("BM_SearchWithIndex/") + word;
+    const std::string scan = std::string("BM_SearchOnAllCores/") + word;
+    const std::string first = std::string("BM_FirstScreenWithIndex/") + word;
+    const std::optional<double> index_all = times.seconds(all);
+    const std::optional<double> scan_all = times.seconds(scan);
+    const std::optional<double> index_first = times.seconds(first);
+    if (!index_all || !scan_all || !index_first) {
+      std::printf("%-44s not measured\n", word);
+      continue;
+    }
+    std::printf(
+        "%-12s all results %9s (scan %9s, %6.3f x)  no slower: %s; first screen %9s  "
+        "target at most 50 ms: %s\n",
+        word, FormatSeconds(*index_all).c_str(), FormatSeconds(*scan_all).c_str(),
+        *index_all / *scan_all, *index_all <= *scan_all * 1.05 ? "met" : "NOT MET",
+        FormatSeconds(*index_first).c_str(), *index_first <= 0.050 ? "met" : "NOT MET");
+  }
+  if (const std::optional<double> few = times.seconds("BM_SearchWithIndex/few_pages"))
+    std::printf("%-44s %10s  target at most 20 ms: %s\n", "a word on a few pages, all results",
+                FormatSeconds(*few).c_str(), *few <= 0.020 ? "met" : "NOT MET");
+}
+
 void PrintSummary(const RunTimes& times, const std::optional<WindowRun>& window,
                   const std::optional<WindowRun>& large_page_window) {
   std::printf("\nSearching all pages, median where repeated:\n");
@@ -344,6 +480,7 @@ void PrintSummary(const RunTimes& times, const std::optional<WindowRun>& window,
                   *ratio);
     }
   }
+  PrintIndexSummary(times);
   if (window) {
     PrintWindowRun("the book in the window", *window);
     const std::optional<double> zlib = times.seconds("BM_InflateSearchableWithZlib");

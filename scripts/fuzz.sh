@@ -56,13 +56,16 @@ status=0
 # targets get a dictionary of the keys.
 for target in archive:archive settings:settings window_settings:settings toc_stream:toc \
   protocol:protocol builder:archive page_extraction:archive command_link:command_link \
-  page_links:pages import_readers:import book_runtime:book_runtime search_choices:pages; do
+  page_links:pages import_readers:import book_runtime:book_runtime search_choices:pages \
+  search_index:pages; do
   name=fuzz_${target%%:*}
   seed=${target##*:}
   options=(-max_len=65536)
   [[ $seed == archive || $seed == book_runtime ]] && options=(-max_len=1048576)
   # A book each input, written out and read back: small ones keep them at a hundred a second.
   [[ $name == fuzz_builder || $name == fuzz_page_extraction ]] && options=(-max_len=65536)
+  # A book and its search index each input, searched for every text with and without it.
+  [[ $name == fuzz_search_index ]] && options=(-max_len=8192)
   [[ $seed == settings ]] && options+=(-dict="$seeds/settings.dict")
   corpus=$dir/corpus/$name
   mkdir -p "$corpus"

@@ -3,7 +3,11 @@
 // by name). The generated pages lie in MANUAL/, so the book's own first page comes before them and
 // its style sheet and pictures (STYLE.CSS, PICTURES/...) after them.
 //
-//   make_large_book [--plain] [--generated-last] [--no-positions] <book> <output> [<megabytes>]
+//   make_large_book [--plain] [--generated-last] [--no-positions] [--no-search-index] <book>
+//                   <output> [<megabytes>]
+//
+// The search index of all pages is made again and written last, as the builder does;
+// --no-search-index leaves it out.
 //
 // --generated-last names the generated pages ZMANUAL/..., so that they follow all of the book's
 // own pages, its style sheet and pictures too. --plain keeps of the internal records only the
@@ -35,6 +39,8 @@
 #include "units/record_positions.h"
 #include "units/record_positions_writer.h"
 #include "units/record_walk.h"
+#include "units/search_index_format.h"
+#include "units/search_index_writer.h"
 #include "units/zlib_inflate.h"
 
 namespace {
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
   bool plain = false;
   bool generated_last = false;
   bool positions = true;
+  bool search_index = true;
   while (argc > 1 && std::string_view(argv[1]).starts_with("--")) {
     const std::string_view option = argv[1];
     if (option == "--plain") {
@@ -73,6 +80,8 @@ int main(int argc, char** argv) {
       generated_last = true;
     } else if (option == "--no-positions") {
       positions = false;
+    } else if (option == "--no-search-index") {
+      search_index = false;
     } else {
       std::fprintf(stderr, "make_large_book: unknown option %s\n", argv[1]);
       return 2;
@@ -82,10 +91,10 @@ int main(int argc, char** argv) {
   }
   const std::string folder = generated_last ? "ZMANUAL/" : "MANUAL/";
   if (argc < 3) {
-    std::fprintf(
-        stderr,
-        "usage: make_large_book [--plain] [--generated-last] [--no-positions] <book> <output> "
-        "[<megabytes>]\n");
+    std::fprintf(stderr,
+                 "usage: make_large_book [--plain] [--generated-last] [--no-positions] "
+                 "[--no-search-index] <book> <output> "
+                 "[<megabytes>]\n");
     return 2;
   }
   const size_t megabytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024;
@@ -101,6 +110,8 @@ int main(int argc, char** argv) {
       Record record{
           std::string(walked.name),
           Bytes(book.bytes().substr(where->data_begin, where->data_end - where->data_begin))};
+      // The book's own search index goes: a new one is made of all the pages below.
+      if (walked.name == ebook::kSearchIndexRecord) continue;
       const bool is_internal = ebook::RecordExtension(walked.name) == ebook::kInternalExtension;
       if (record.name == ebook::kRecordPositionsRecord) continue;  // made again below
       if (record.name == ebook::kInternalRecordsRecord) {
@@ -112,11 +123,13 @@ int main(int argc, char** argv) {
           for (size_t at = 0; at < old.size();) {
             const size_t end = std::min(old.find('\n', at), old.size());
             const std::string_view name = std::string_view(old).substr(at, end - at);
-            if (!name.empty() && name != ebook::kRecordPositionsRecord)
+            if (!name.empty() && name != ebook::kRecordPositionsRecord &&
+                name != ebook::kSearchIndexRecord)
               listed += Bytes(name) + "\n";
             at = end + 1;
           }
         }
+        if (search_index) listed += Bytes(ebook::kSearchIndexRecord) + "\n";
         record.compressed = ebook::DeflateZlibStream(listed);
       } else if (is_internal && plain && record.name != ebook::kSettingsRecord) {
         continue;
@@ -162,18 +175,24 @@ int main(int argc, char** argv) {
     records.reserve(internal.size() + pages.size());
     for (std::vector<Record>* list : {&internal, &pages})
       for (Record& record : *list) records.push_back({record.name, std::move(record.compressed)});
-    if (positions) {
+    const size_t written = records.size() + (positions ? 1 : 0) + (search_index ? 1 : 0);
+    // The search index of all its pages, last, as the builder writes it: listed by the positions.
+    if (positions && search_index) {
+      ebook::AppendRecordsWithSearchIndex(out, std::move(records));
+    } else if (positions) {
       ebook::AppendRecordsWithPositions(out, records);
     } else {
       for (const ebook::RawRecord& record : records)
         ebook::AppendRawRecord(out, record.name, record.compressed);
+      if (search_index)
+        out += ebook::SearchIndexRecordOf(ebook::ArchiveImage(out),
+                                          ebook::IndexRoom::kWhenWorthItsRoom);
     }
     if (!ebook::WriteWholeFile(argv[2], out, 0755) || chmod(argv[2], 0755) != 0) {
       std::fprintf(stderr, "make_large_book: cannot write %s\n", argv[2]);
       return 1;
     }
-    std::printf("%s: %zu records, %zu MB of content added, %.1f MiB\n", argv[2],
-                records.size() + (positions ? 1 : 0), megabytes,
+    std::printf("%s: %zu records, %zu MB of content added, %.1f MiB\n", argv[2], written, megabytes,
                 static_cast<double>(out.size()) / (1 << 20));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_large_book: %s\n", error.what());

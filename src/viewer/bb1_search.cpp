@@ -9,8 +9,10 @@
 //
 // By relevance, the results are ranked once all pages are found, and then listed in that order.
 // A choice of the pane changed while results are listed (or a search runs) searches again.
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "platform/application_layer.h"
 #include "platform/message_boxes.h"
 #include "units/exe_image.h"
+#include "units/search_index_reader.h"
 #include "viewer/bb1.h"
 #include "viewer/qt_text.h"
 #include "viewer/rules/error_box_text.h"
@@ -95,6 +98,27 @@ class KeyDownFilter : public QObject {
   std::function<void(int&)> key_down_;
 };
 
+// The search index of the book the viewer carries, opened at the first search: none for a book
+// without one or with one that fails its checks, which is then searched page by page. Opened again
+// for another image: one at the same place and of the same size differs in its last bytes, which
+// end with the index's own checksum.
+const SearchIndex* BookSearchIndex() {
+  struct Opened {
+    const char* data = nullptr;
+    size_t size = 0;
+    std::string tail;
+  };
+  static Opened opened;
+  static std::optional<SearchIndex> index;
+  const std::string_view bytes = ExeImage().bytes();
+  const std::string_view tail = bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 64));
+  if (bytes.data() != opened.data || bytes.size() != opened.size || tail != opened.tail) {
+    index = SearchIndex::Open(ExeImage());
+    opened = {bytes.data(), bytes.size(), std::string(tail)};
+  }
+  return index ? &*index : nullptr;
+}
+
 }  // namespace
 
 // One search of all pages. It belongs to the window, so closing or destroying the window during
@@ -139,7 +163,7 @@ class SearchRun : public QObject {
               QMetaObject::invokeMethod(
                   this, [this] { Deliver(); }, Qt::QueuedConnection);
             },
-            choices_);
+            choices_, BookSearchIndex());
         return;
       }
       if (!ranked_) {

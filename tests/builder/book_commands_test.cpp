@@ -9,7 +9,9 @@
 #include "controls/toc_stream.h"
 #include "ebook-build/command_line.h"
 #include "os/os_files.h"
+#include "units/archive_image.h"
 #include "units/archive_writer.h"
+#include "units/search_index_writer.h"
 
 namespace ebook {
 namespace {
@@ -42,12 +44,13 @@ TEST_F(BuiltSample, ListGivesNameAndBothSizesPerRecord) {
     lines.push_back(result.out.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), 13u) << result.out;
+  ASSERT_EQ(lines.size(), 14u) << result.out;
   EXPECT_EQ(lines[0].substr(0, 10), "XPOS.KUVE\t");
   EXPECT_EQ(lines[1].substr(0, 10), "XLST.KUVE\t");
   EXPECT_EQ(lines[2].substr(0, 10), "XSE1.KUVE\t");
   EXPECT_EQ(lines[2].substr(lines[2].rfind('\t') + 1), std::to_string(files["book.ini"].size()));
-  const std::string style = lines.back();
+  EXPECT_EQ(lines.back().substr(0, 10), "XSIX.KUVE\t");
+  const std::string style = lines[lines.size() - 2];
   EXPECT_EQ(style.substr(0, 10), "STYLE.CSS\t");
   const size_t first_tab = style.find('\t');
   const size_t second_tab = style.find('\t', first_tab + 1);
@@ -60,7 +63,7 @@ TEST_F(BuiltSample, VerifyPassesABuiltBook) {
   const auto result = RunBuilder({"verify", book_});
   EXPECT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, book_ + ": 13 records, ok\n");
+  EXPECT_EQ(result.out, book_ + ": 14 records, ok\n");
 }
 
 TEST_F(BuiltSample, VerifyWarnsOfPositionsThatNoLongerMatch) {
@@ -77,14 +80,56 @@ TEST_F(BuiltSample, VerifyWarnsOfPositionsThatNoLongerMatch) {
   EXPECT_EQ(RunBuilder({"verify", book_}).err, "") << "the book as built";
 }
 
+// A book of enough pages to be worth its search index, as built and with an index that no longer
+// matches: made for fewer bytes than lie before it.
+TEST(IndexedBook, VerifyPassesItsSearchIndexAndWarnsOfOneMadeForAnotherBook) {
+  TempFolder folder;
+  testing_support::FolderFiles files = {
+      {"book.ini", "[cSettings]\r\nDATA=1111111111000000000000000000201110\r\nhome=p0.txt\r\n"}};
+  static const char* const kWords[] = {"reader ", "opens ", "a ", "page ", "of ", "the ", "book "};
+  for (uint32_t page = 0, seed = 1; page < 300; ++page) {
+    std::string text;
+    while (text.size() < 1500) {
+      seed = seed * 1664525u + 1013904223u;
+      text += kWords[(seed >> 24) % 7];
+    }
+    files["p" + std::to_string(page) + ".txt"] = text;
+  }
+  testing_support::WriteFiles(folder / "book", files);
+  testing_support::WriteFile(folder / "viewer", testing_support::kFakeViewer);
+  const std::string book = folder / "indexed.book";
+  const auto built =
+      RunBuilder({"build", folder / "book", "-o", book, "--viewer", folder / "viewer"});
+  ASSERT_EQ(built.code, kExitDone) << built.err;
+  const auto verified = RunBuilder({"verify", book});
+  EXPECT_EQ(verified.code, kExitDone) << verified.err;
+  EXPECT_EQ(verified.err, "");
+  EXPECT_EQ(verified.out, book + ": 304 records, ok\n");
+
+  Bytes archive;
+  AppendRecord(archive, "XSE1.KUVE", files["book.ini"]);
+  for (uint32_t page = 0; page < 300; ++page)
+    AppendRecord(archive, "P" + std::to_string(page) + ".TXT",
+                 files["p" + std::to_string(page) + ".txt"]);
+  const Bytes index = SearchIndexRecordOf(ArchiveImage(archive, 0));
+  AppendRecord(archive, "LATE.TXT", "added later");
+  const std::string stale = folder / "stale.book";
+  testing_support::WriteFile(stale, Bytes(testing_support::kFakeViewer) + archive + index);
+  const auto warned = RunBuilder({"verify", stale});
+  EXPECT_EQ(warned.code, kExitDone) << warned.err;
+  EXPECT_EQ(warned.err, stale +
+                            ": warning: the search index (XSIX.KUVE) does not match the book; the "
+                            "viewer reads every page\n");
+}
+
 TEST_F(BuiltSample, ExtractWritesEveryRecordBelowTheFolder) {
   const auto result = RunBuilder({"extract", book_, folder_ / "out/new"});
   EXPECT_EQ(result.code, kExitDone) << result.err;
-  EXPECT_EQ(
-      testing_support::ListFolder(folder_ / "out/new"),
-      (std::vector<std::string>{"B1.KUVE", "B10.KUVE", "GUIDE/READING.HTM", "INDEX.HTM",
-                                "LOGO.KUVE", "PICTURES/A.PNG", "STYLE.CSS", "XLST.KUVE",
-                                "XPOS.KUVE", "XSE0.KUVE", "XSE1.KUVE", "XSEI.KUVE", "XTOC.KUVE"}));
+  EXPECT_EQ(testing_support::ListFolder(folder_ / "out/new"),
+            (std::vector<std::string>{"B1.KUVE", "B10.KUVE", "GUIDE/READING.HTM", "INDEX.HTM",
+                                      "LOGO.KUVE", "PICTURES/A.PNG", "STYLE.CSS", "XLST.KUVE",
+                                      "XPOS.KUVE", "XSE0.KUVE", "XSE1.KUVE", "XSEI.KUVE",
+                                      "XSIX.KUVE", "XTOC.KUVE"}));
   testing_support::FolderFiles files = testing_support::SampleFolder();
   EXPECT_EQ(testing_support::ReadFile(folder_ / "out/new/GUIDE/READING.HTM"),
             files["guide/Reading.htm"]);

@@ -89,15 +89,18 @@ TEST_F(BuiltBook, StoresRecordsInTheFixedOrderWithOneDeflateLevel) {
     const auto where = image.locate(record.name);
     ASSERT_TRUE(where);
     EXPECT_EQ(where->marker_offset, record.marker_offset) << record.name;
-    // The positions are stored, so that their size is known before the records are deflated.
-    EXPECT_EQ(image.bytes().substr(where->data_begin, 2),
-              record.name == "XPOS.KUVE" ? "\x78\x01" : "\x78\x9C")
+    // The positions are stored, so that their size is known before the records are deflated; the
+    // search index, so that it is read in place.
+    const bool stored = record.name == "XPOS.KUVE" || record.name == "XSIX.KUVE";
+    EXPECT_EQ(image.bytes().substr(where->data_begin, 2), stored ? "\x78\x01" : "\x78\x9C")
         << record.name;
   }
+  // The sample is too small to be worth a search index: its record is there, empty.
   EXPECT_EQ(names, (std::vector<std::string>{"XPOS.KUVE", "XLST.KUVE", "XSE1.KUVE", "XTOC.KUVE",
                                              "XSE0.KUVE", "XSEI.KUVE", "LOGO.KUVE", "B1.KUVE",
                                              "B10.KUVE", "GUIDE/READING.HTM", "INDEX.HTM",
-                                             "PICTURES/A.PNG", "STYLE.CSS"}));
+                                             "PICTURES/A.PNG", "STYLE.CSS", "XSIX.KUVE"}));
+  EXPECT_EQ(Record(image, "XSIX.KUVE"), "");
 }
 
 // "caption(page)[level] {children}" for every node, so the whole shape compares at once.
@@ -188,7 +191,7 @@ TEST_F(BuiltBook, PicturesHoldingRecordMarkersStillReadBack) {
   std::vector<std::string> names;
   while (walk.next(record)) names.emplace_back(record.name);
   EXPECT_EQ(std::count(names.begin(), names.end(), "FAKE"), 0);
-  EXPECT_EQ(names.size(), 14u);
+  EXPECT_EQ(names.size(), 15u);
 }
 
 TEST_F(BuiltBook, ALinkToAFileIsReadAsTheFile) {
@@ -221,8 +224,9 @@ TEST_F(BuiltBook, AFolderWithoutOptionalFilesGivesOnlySettingsAndPages) {
   WalkedRecord record;
   std::vector<std::string> names;
   while (walk.next(record)) names.emplace_back(record.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"XPOS.KUVE", "XLST.KUVE", "XSE1.KUVE", "A.HTM"}));
-  EXPECT_EQ(Record(image, "XLST.KUVE"), "XPOS.KUVE\nXSE1.KUVE\n")
+  EXPECT_EQ(names, (std::vector<std::string>{"XPOS.KUVE", "XLST.KUVE", "XSE1.KUVE", "A.HTM",
+                                             "XSIX.KUVE"}));
+  EXPECT_EQ(Record(image, "XLST.KUVE"), "XPOS.KUVE\nXSE1.KUVE\nXSIX.KUVE\n")
       << "the internal records the book holds";
 }
 

@@ -107,7 +107,7 @@ TEST(IgnoreFile, KeepsWhatItNamesOutOfTheBook) {
                 ":1: warning: the link 'docs/draft-1.html' names no file of the book\n");
   EXPECT_EQ(RecordNames(folder / "b"),
             (std::vector<std::string>{"XPOS.KUVE", "XLST.KUVE", "XSE1.KUVE", "DOCS/NOTES.TXT",
-                                      "DOCS/PAGE.HTML", "INDEX.HTML"}));
+                                      "DOCS/PAGE.HTML", "INDEX.HTML", "XSIX.KUVE"}));
 }
 
 TEST(IgnoreFile, CanLeaveOutTheBuildersOwnFiles) {
@@ -123,8 +123,9 @@ TEST(IgnoreFile, CanLeaveOutTheBuildersOwnFiles) {
       {"build", folder / "book", "-o", folder / "b", "--viewer", folder / "viewer"});
   EXPECT_EQ(result.code, kExitDone) << result.err;
   EXPECT_EQ(result.err, "") << "no table of contents, so none to switch on";
-  EXPECT_EQ(RecordNames(folder / "b"),
-            (std::vector<std::string>{"XPOS.KUVE", "XLST.KUVE", "XSE1.KUVE", "A.HTM"}));
+  EXPECT_EQ(
+      RecordNames(folder / "b"),
+      (std::vector<std::string>{"XPOS.KUVE", "XLST.KUVE", "XSE1.KUVE", "A.HTM", "XSIX.KUVE"}));
 }
 
 }  // namespace

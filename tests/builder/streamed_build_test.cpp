@@ -15,8 +15,13 @@
 #include "builder_test_support.h"
 #include "ebook-build/book_build.h"
 #include "ebook-build/record_compression.h"
+#include "units/archive_format.h"
+#include "units/archive_image.h"
 #include "units/archive_writer.h"
 #include "units/record_positions_writer.h"
+#include "units/search_index_format.h"
+#include "units/search_index_reader.h"
+#include "units/search_index_writer.h"
 #include "units/zlib_inflate.h"
 
 namespace ebook {
@@ -59,13 +64,14 @@ Bytes Text(size_t size, uint32_t seed) {
 // Page names here are upper case already, so they are their own record names.
 Bytes OneAfterAnother(const FolderFiles& pages) {
   Bytes book = testing_support::kFakeViewer;
-  const Bytes internal_list = "XPOS.KUVE\nXSE1.KUVE\n";
+  const Bytes internal_list = "XPOS.KUVE\nXSE1.KUVE\nXSIX.KUVE\n";
   std::vector<RawRecord> records{{"XLST.KUVE", CompressRecord("XLST.KUVE", internal_list)},
                                  {"XSE1.KUVE", CompressRecord("XSE1.KUVE", kSettings)}};
   for (const auto& [name, content] : pages)
     records.push_back({name, CompressRecord(name, content)});
-  // The positions of all records first.
-  AppendRecordsWithPositions(book, records);
+  // The positions of all records first, the search index of the pages last, where it is worth its
+  // room.
+  AppendRecordsWithSearchIndex(book, std::move(records));
   return book;
 }
 
@@ -158,6 +164,17 @@ TEST_P(StreamedBuild, GivesTheBookOfRecordsDeflatedOneAfterAnother) {
   const Bytes expected = OneAfterAnother(folder_case.pages);
   EXPECT_EQ(book.size(), expected.size());
   EXPECT_TRUE(book == expected) << "the bytes differ";
+  // The viewer trusts the positions of the book as written, and its search index where it has
+  // one: a large page or many pages are worth it; a page alone is searched in a moment.
+  const ArchiveImage image{Bytes(book)};
+  EXPECT_TRUE(image.positions_in_use());
+  const std::string_view what = folder_case.what;
+  const bool indexed = SearchIndex::Open(image).has_value();
+  if (what == "one large page" || what.starts_with("many")) {
+    EXPECT_TRUE(indexed) << what;
+  } else if (what == "the home page alone") {
+    EXPECT_FALSE(indexed);
+  }
 
   // One report per record, the last with everything done.
   // The positions, the list of internal records, the settings.
@@ -167,11 +184,12 @@ TEST_P(StreamedBuild, GivesTheBookOfRecordsDeflatedOneAfterAnother) {
   EXPECT_EQ(progress.back().files_total, records);
   EXPECT_EQ(progress.back().bytes_done, progress.back().bytes_total);
   std::vector<std::string_view> names{"XPOS.KUVE", "XLST.KUVE", "XSE1.KUVE"};
-  uint64_t bytes = kSettings.size() + std::string_view("XPOS.KUVE\nXSE1.KUVE\n").size();
+  uint64_t bytes = kSettings.size() + std::string_view("XPOS.KUVE\nXSE1.KUVE\nXSIX.KUVE\n").size();
   for (const auto& [name, content] : folder_case.pages) {
     bytes += content.size();
     names.push_back(name);
   }
+  names.push_back("XSIX.KUVE");
   bytes += StoredZlibStreamSize(RecordPositionsContentSize(names));
   EXPECT_EQ(progress.back().bytes_total, bytes);
 }

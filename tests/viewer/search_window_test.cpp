@@ -14,6 +14,12 @@
 #include "engine/find_bar.h"
 #include "page_input.h"
 #include "platform/shell_open.h"
+#include "units/archive_format.h"
+#include "units/exe_image.h"
+#include "units/record_walk.h"
+#include "units/search_index_format.h"
+#include "units/search_index_reader.h"
+#include "units/search_index_writer.h"
 #include "viewer/rules/error_box_text.h"
 #include "viewer/rules/parallel_page_search.h"
 #include "viewer/search_result_delegate.h"
@@ -421,6 +427,120 @@ TEST_F(Search, FailureRestoresTheWindowAndGoesToTheErrorBox) {
   EXPECT_TRUE(RecordedMessages()[0].text.endsWith('.'));
 }
 
+// The book's search index as the builder writes it, last: the data of `record` as a record of the
+// test book.
+void AddSearchIndex(TestBook& book, const Bytes& record) {
+  const size_t head = kRecordStartMarker.size() + kSearchIndexRecord.size() + 1;
+  const size_t tail = kRecordEndMarker.size() + kSearchIndexRecord.size();
+  book.AddRaw(kSearchIndexRecord,
+              std::string_view(record).substr(head, record.size() - head - tail));
+}
+
+TEST_F(Search, ABookWithItsSearchIndexGivesTheSameResults) {
+  const TestBook plain = SearchBook();
+  TestBook indexed = plain;
+  AddSearchIndex(indexed, SearchIndexRecordOf(ArchiveImage(plain.archive(), 0)));
+  const std::vector<std::string> texts = {
+      "QUICK brown", "quick  brown",  "title",          "q",  "qu",
+      "\u00C9",      "\u00C9t\u00C9", "never searched", "zzz"};
+  std::vector<std::vector<std::string>> captions, names;
+  {
+    auto window = Open(plain);
+    ASSERT_TRUE(WaitForPage(*window));
+    for (const std::string& text : texts) {
+      ASSERT_TRUE(SearchFor(*window, QString::fromUtf8(text)));
+      captions.push_back(Captions(*window));
+      names.push_back(window->SearchResultNames);
+    }
+  }
+  auto window = Open(indexed);
+  ASSERT_TRUE(WaitForPage(*window));
+  ASSERT_TRUE(SearchIndex::Open(ExeImage()).has_value());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(SearchFor(*window, QString::fromUtf8(texts[i])));
+    EXPECT_EQ(Captions(*window), captions[i]) << texts[i];
+    EXPECT_EQ(window->SearchResultNames, names[i]) << texts[i];
+  }
+}
+
+// With the index only the pages that may hold the text are read: a page damaged since the build
+// that cannot hold it costs the search nothing (without the index it ends the list, above).
+TEST_F(Search, TheSearchIndexSparesThePagesThatCannotHoldTheText) {
+  TestBook book;
+  book.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM", "[cInfo]", "title=Broken"})
+      .Add("1.HTM", "<title>One</title>found")
+      .AddCorrupt("2.HTM")
+      .Add("3.HTM", "<title>Three</title>found");
+  SearchIndexWriter writer;
+  writer.add_page("1.HTM", PageGrams("<title>One</title>found"));
+  writer.add_page("2.HTM", PageGrams("other words"));
+  writer.add_page("3.HTM", PageGrams("<title>Three</title>found"));
+  AddSearchIndex(book, writer.record(book.archive().size()));
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  ClearRecordedMessages();
+  ASSERT_TRUE(SearchFor(*window, "found"));
+  EXPECT_EQ(Captions(*window), (std::vector<std::string>{"One", "Three"}));
+  EXPECT_EQ(window->Label3->text(), "2 Pages found");
+  EXPECT_TRUE(RecordedMessages().empty());
+  // A text the damaged page may hold reads it, and fails as without the index.
+  ASSERT_TRUE(SearchFor(*window, "words"));
+  ASSERT_EQ(RecordedMessages().size(), 1u);
+  EXPECT_TRUE(RecordedMessages()[0].error);
+}
+
+// A book as the builder writes it, the positions of its records first and its search index last,
+// listed by them: the window trusts both. The book is never searched for its records, and a page
+// damaged since the build that cannot hold the text is never read.
+TEST_F(Search, ABookWithItsRecordPositionsAndItsSearchIndexTrustsBoth) {
+  TestBook pages;
+  pages.Settings({"[cSettings]", "DATA=" + Data({}), "home=1.HTM", "[cInfo]", "title=Both"})
+      .Add("1.HTM", "<title>One</title>found")
+      .Add("2.HTM", "<title>Two</title>other words")
+      .Add("3.HTM", "<title>Three</title>found");
+  std::vector<RawRecord> records;
+  {
+    const ArchiveImage image(pages.archive(), 0);
+    RecordWalk walk(image);
+    WalkedRecord record;
+    while (walk.next(record)) {
+      const std::optional<RecordLocation> where = image.locate(record.name);
+      ASSERT_TRUE(where.has_value());
+      records.push_back(
+          {Bytes(record.name),
+           Bytes(image.bytes().substr(where->data_begin, where->data_end - where->data_begin))});
+    }
+  }
+  Bytes archive;
+  AppendRecordsWithSearchIndex(archive, records, IndexRoom::kAlways);
+  TestBook book;
+  {
+    const ArchiveImage image(archive, 0);
+    RecordWalk walk(image);
+    WalkedRecord record;
+    while (walk.next(record)) {
+      const std::optional<RecordLocation> where = image.locate(record.name);
+      ASSERT_TRUE(where.has_value());
+      Bytes data(image.bytes().substr(where->data_begin, where->data_end - where->data_begin));
+      if (record.name == "2.HTM") data.assign(data.size(), 'x');  // no zlib stream any more
+      book.AddRaw(record.name, data);
+    }
+  }
+  ASSERT_EQ(book.archive().size(), archive.size());
+
+  auto window = Open(book);
+  ASSERT_TRUE(WaitForPage(*window));
+  ExeImage().index_in_background();  // as a start of a large book asks
+  EXPECT_TRUE(ExeImage().positions_in_use());
+  ASSERT_TRUE(SearchIndex::Open(ExeImage()).has_value());
+  ClearRecordedMessages();
+  ASSERT_TRUE(SearchFor(*window, "found"));
+  EXPECT_EQ(Captions(*window), (std::vector<std::string>{"One", "Three"}));
+  EXPECT_TRUE(RecordedMessages().empty()) << "the damaged page was read";
+  EXPECT_FALSE(ExeImage().index_started()) << "the book was searched for its records";
+  EXPECT_EQ(ExeImage().index_waits(), 0u);
+}
+
 // More pages than the search has threads, of very different sizes so that they are finished out
 // of order, with the hits spread out: listed in archive order all the same.
 TEST_F(Search, ResultsFollowTheArchiveOrderWithManyPages) {
@@ -558,7 +678,8 @@ TEST_F(Search, FindBarStepsThroughTheMatchesOfThePageOnScreen) {
     QTest::keyClick(bar->text_field(), Qt::Key_Return);
     EXPECT_TRUE(shows("2 of 4")) << bar->status()->text().toStdString();
     // The hit is scrolled into view.
-    EXPECT_TRUE(WaitUntil([&] { return Script(*window, "String(window.scrollY)").toInt() > 2000; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Script(*window, "String(window.scrollY)").toInt() > 2000; }));
     QTest::keyClick(window.get(), Qt::Key_F3);
     EXPECT_TRUE(shows("3 of 4")) << bar->status()->text().toStdString();
     QTest::keyClick(window.get(), Qt::Key_F3, Qt::ShiftModifier);

@@ -17,6 +17,7 @@
 #include "units/archive_format.h"
 #include "units/errors.h"
 #include "units/record_positions.h"
+#include "units/search_index_format.h"
 
 namespace ebook {
 
@@ -153,6 +154,8 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
   // the whole book for an internal record the book does not have.
   Bytes internal_names = Bytes(kRecordPositionsRecord) + '\n';
   for (const PlannedRecord& record : records) internal_names += record.name + '\n';
+  // Planned after the pages below.
+  internal_names += Bytes(kSearchIndexRecord) + '\n';
   const uint64_t list_size = internal_names.size();
   records.insert(records.begin(), {Bytes(kInternalRecordsRecord), std::move(internal_names),
                                    std::nullopt, list_size});
@@ -163,6 +166,10 @@ BookPlan PlanBook(const std::string& folder, Diagnostics& diagnostics) {
     const uintmax_t size = fs::file_size(book.pages[i].file.disk_path, error);
     records.push_back({book.pages[i].record_name, {}, i, error ? 0 : uint64_t{size}});
   }
+  // Last, so that it can be made of the pages as written; listed by the positions like the rest.
+  PlannedRecord search_index{Bytes(kSearchIndexRecord), {}, std::nullopt, 0};
+  search_index.written_after_streaming = true;
+  records.push_back(std::move(search_index));
   PlanRecordPositions(records);
   return plan;
 }

@@ -21,6 +21,9 @@ struct PlannedRecord {
   std::optional<size_t> page;  // or a page: its place in BookPlan::folder.pages
   uint64_t size = 0;           // the content's size, or the page file's size on disk
   bool stored_as_is = false;   // `content` is the record's data already, written as it is
+  // Made of the records before it once they are written (the search index, always last): its
+  // caller writes it, StreamBookRecords leaves it out.
+  bool written_after_streaming = false;
 };
 
 struct BookPlan {
@@ -29,8 +32,8 @@ struct BookPlan {
   // The anchors of home and the outline; the pages add theirs as they are read.
   AnchorChecks anchors;
   // XPOS.KUVE (the positions of all records), XLST.KUVE (the names of the other internal
-  // records), XSE1.KUVE, XTOC.KUVE, the splash, logo and button records, then the pages sorted
-  // by name.
+  // records), XSE1.KUVE, XTOC.KUVE, the splash, logo and button records, the pages sorted by name,
+  // and XSIX.KUVE (the search index of the pages).
   std::vector<PlannedRecord> records;
 };
 

@@ -20,9 +20,14 @@
 #include "ebook-build/viewer_program.h"
 #include "os/file_mapping.h"
 #include "os/os_files.h"
+#include "os/usable_cores.h"
 #include "units/archive_image.h"
+#include "units/elf_extent.h"
 #include "units/errors.h"
 #include "units/record_walk.h"
+#include "units/search_index_format.h"
+#include "units/search_index_reader.h"
+#include "units/search_index_writer.h"
 
 namespace ebook {
 
@@ -60,7 +65,7 @@ void CheckViewer(const std::string& path, const Bytes& viewer, Diagnostics& diag
 // record where it was written. The file is mapped, and the pages behind the walk are given back
 // as it goes, so that reading a large book back costs little memory.
 bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan,
-               const std::vector<size_t>& offsets) {
+               const std::vector<size_t>& offsets, bool search_index) {
   const std::shared_ptr<const FileMapping> mapping = FileMapping::Map(path);
   if (!mapping) throw EFOpenError(path);
   const ArchiveImage image(mapping, path);
@@ -81,7 +86,9 @@ bool ReadsBack(const std::string& path, size_t viewer_size, const BookPlan& plan
       released = walked.marker_offset - walked.marker_offset % kReleaseStep;
     }
   }
-  return !walk.next(walked);
+  if (walk.next(walked)) return false;
+  // The search index passes the viewer's checks of the book as written, positions patched in.
+  return !search_index || SearchIndex::Open(image).has_value();
 }
 
 // The files a book must never replace: what this build reads or runs.
@@ -183,6 +190,10 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
   limits.threads = work.threads;
   limits.budget = work.budget;
   limits.progress = work.progress;
+  // Noting the pages' grams beside the writing keeps up with the pages that every core deflates.
+  const unsigned cores = work.threads > 0 ? work.threads : static_cast<unsigned>(UsableCores());
+  SearchIndexWriter search_index(std::max(1u, cores / 2));
+  limits.search_index = &search_index;
   if (diagnostics.has_errors()) {
     StreamBookRecords(plan, limits, nullptr, diagnostics);  // the pages' own errors and warnings
     return false;
@@ -193,13 +204,30 @@ bool BuildBook(const BuildOptions& options, Diagnostics& diagnostics, const Buil
     AtomicFile file(to_stdout ? SystemTempPath() + "/ebook-build-book" : options.output);
     file.write(book);
     const size_t viewer_size = book.size();
+    // Where the viewer's archive region will start: the index counts its place from there.
+    const size_t region_begin = ElfImageEnd(book);
     Bytes().swap(book);
-    const std::vector<size_t> offsets = StreamBookRecords(plan, limits, &file, diagnostics);
+    std::vector<size_t> offsets = StreamBookRecords(plan, limits, &file, diagnostics);
     if (diagnostics.has_errors()) return false;
     if (options.warnings_as_errors && diagnostics.warning_count() > 0) return false;
+    // The search index, planned last, follows the records streamed.
+    const size_t search_index_offset = file.size();
+    Bytes search_index_record = search_index.record(search_index_offset - region_begin);
+    size_t page_bytes = 0;  // the searchable records as written
+    for (size_t i = 0; i < offsets.size(); ++i) {
+      if (!plan.records[i].page || !IsSearchedRecordName(plan.records[i].name)) continue;
+      page_bytes += (i + 1 < offsets.size() ? offsets[i + 1] : search_index_offset) - offsets[i];
+    }
+    const bool indexed = !search_index_record.empty() &&
+                         SearchIndexWorthItsRoom(search_index_record.size(), page_bytes);
+    if (!indexed) search_index_record = NoSearchIndexRecord();
+    offsets.push_back(search_index_offset);
+    file.write(search_index_record);
     file.flush();
+    // The index does not cover the positions' bytes, so writing them over their placeholder leaves
+    // it valid; they list the index, so both hold for the book as written.
     WriteRecordPositions(file.temporary_path(), plan, offsets, file.size());
-    if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets)) {
+    if (!ReadsBack(file.temporary_path(), viewer_size, plan, offsets, indexed)) {
       diagnostics.error(viewer_path,
                         "the viewer's program image does not end where its file ends, so its "
                         "book could not be read; use an unmodified viewer");

@@ -17,6 +17,7 @@
 #include "units/file_helpers.h"
 #include "units/record_positions.h"
 #include "units/record_walk.h"
+#include "units/search_index_format.h"
 #include "units/temp_page_folder.h"
 
 namespace ebook {
@@ -129,8 +130,11 @@ bool UnpackBook(const std::string& book, const std::string& folder, std::ostream
       diagnostics.error(book, "the record '" + name + "' does not inflate: " + failure.what());
       continue;
     }
-    // The list of internal records and the positions of all are made again by every build.
-    if (name == kInternalRecordsRecord || name == kRecordPositionsRecord) continue;
+    // The list of internal records, the positions of all and the search index are made again by
+    // every build.
+    if (name == kInternalRecordsRecord || name == kRecordPositionsRecord ||
+        name == kSearchIndexRecord)
+      continue;
     if (name == kTocRecord) {
       if (const std::optional<Bytes> outline = OutlineFromStream(book, content, diagnostics))
         write(std::string(kOutlineFile), *outline);

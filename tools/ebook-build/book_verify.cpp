@@ -14,6 +14,8 @@
 #include "units/memory_stream.h"
 #include "units/record_positions.h"
 #include "units/record_walk.h"
+#include "units/search_index_format.h"
+#include "units/search_index_reader.h"
 #include "units/temp_page_folder.h"
 #include "units/zlib_inflate.h"
 
@@ -139,6 +141,18 @@ bool VerifyBook(const std::string& book, std::ostream& out, Diagnostics& diagnos
   if (names.count(Bytes(kRecordPositionsRecord)) > 0 && !image.positions_in_use()) {
     diagnostics.warning(book, "the positions of the records (" + Bytes(kRecordPositionsRecord) +
                                   ") do not match the book; the viewer searches it instead");
+  }
+  if (names.count(Bytes(kSearchIndexRecord)) > 0 && !SearchIndex::Open(image)) {
+    // An empty one stands for no index: the book was too small to be worth one.
+    Bytes content;
+    try {
+      image.get_record(kSearchIndexRecord, content);
+    } catch (const EZDecompressionError&) {
+      // Already reported with the record above.
+    }
+    if (!content.empty())
+      diagnostics.warning(book, "the search index (" + Bytes(kSearchIndexRecord) +
+                                    ") does not match the book; the viewer reads every page");
   }
   CheckRuntime(book, image, out, diagnostics);
   const bool ok = diagnostics.error_count() == errors_before;

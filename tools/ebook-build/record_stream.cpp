@@ -9,6 +9,7 @@
 #include "os/usable_cores.h"
 #include "units/archive_writer.h"
 #include "units/errors.h"
+#include "units/search_index_format.h"
 
 namespace ebook {
 
@@ -17,8 +18,15 @@ namespace {
 struct StreamedRecord {
   Bytes raw;  // the whole record as it stands in the archive; empty when nothing is written
   Diagnostics diagnostics;
-  AnchorChecks anchors;  // the page's places and its links into pages
+  AnchorChecks anchors;                  // the page's places and its links into pages
+  SearchIndexWriter::SharedGrams grams;  // of a page the search reads, for the search index
 };
+
+// A page's grams take at most four bytes for each of its bytes and its pairs of bytes.
+size_t InFlightCost(const PlannedRecord& record, bool indexed) {
+  const auto size = static_cast<size_t>(record.size);
+  return indexed && record.page && IsSearchedRecordName(record.name) ? size * 5 : size;
+}
 
 void CopyInto(const Diagnostics& from, Diagnostics& to) {
   for (const Diagnostic& d : from.all()) {
@@ -40,6 +48,9 @@ unsigned ThreadCount(unsigned asked) {
 std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLimits& limits,
                                       AtomicFile* out, Diagnostics& diagnostics) {
   const std::vector<PlannedRecord>& records = plan.records;
+  // The records the caller writes after these come last.
+  size_t stream_count = records.size();
+  while (stream_count > 0 && records[stream_count - 1].written_after_streaming) --stream_count;
   // Read by the workers: once the build has failed, deflating is wasted work.
   std::atomic<bool> failed{out == nullptr || diagnostics.has_errors()};
 
@@ -65,6 +76,8 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
       content = &page_content;
     }
     if (failed.load(std::memory_order_relaxed)) return streamed;
+    if (limits.search_index != nullptr && record.page && IsSearchedRecordName(record.name))
+      streamed.grams = limits.search_index->share(PageGrams(*content));
     try {
       AppendRawRecord(streamed.raw, record.name,
                       record.stored_as_is ? *content : CompressRecord(record.name, *content));
@@ -75,10 +88,10 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
   };
 
   std::vector<size_t> offsets;
-  offsets.reserve(records.size());
+  offsets.reserve(stream_count);
   BuildProgress progress;
-  progress.files_total = records.size();
-  for (const PlannedRecord& record : records) progress.bytes_total += record.size;
+  progress.files_total = stream_count;
+  for (size_t i = 0; i < stream_count; ++i) progress.bytes_total += records[i].size;
 
   AnchorChecks anchors = plan.anchors;
   const auto take = [&](size_t i, StreamedRecord& streamed) {
@@ -88,6 +101,9 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
     if (!failed) {
       offsets.push_back(out->size());
       out->write(streamed.raw);
+      if (limits.search_index != nullptr && records[i].page &&
+          IsSearchedRecordName(records[i].name))
+        limits.search_index->add_page(records[i].name, std::move(streamed.grams));
     }
     ++progress.files_done;
     progress.bytes_done += records[i].size;
@@ -97,9 +113,11 @@ std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLi
   OrderedWorkLimits work;
   work.threads = ThreadCount(limits.threads);
   work.budget = limits.budget > 0 ? limits.budget : kRecordsInFlightBudget;
-  // A page counts from its reading until its record is written: its content, then its record.
-  const auto cost = [&records](size_t i) { return static_cast<size_t>(records[i].size); };
-  RunInOrder<StreamedRecord>(records.size(), work, cost, make, take);
+  // A page counts from its reading until its record is written: its content, then its record
+  // and its grams.
+  const bool indexed = limits.search_index != nullptr;
+  const auto cost = [&records, indexed](size_t i) { return InFlightCost(records[i], indexed); };
+  RunInOrder<StreamedRecord>(stream_count, work, cost, make, take);
   // Only now is every page's list of places known.
   anchors.report(plan.page_names, diagnostics);
   return offsets;

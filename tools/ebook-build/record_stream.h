@@ -10,6 +10,7 @@
 #include "ebook-build/book_archive.h"
 #include "ebook-build/build_progress.h"
 #include "ebook-build/diagnostics.h"
+#include "units/search_index_writer.h"
 
 namespace ebook {
 
@@ -21,13 +22,15 @@ struct RecordStreamLimits {
   unsigned threads = 0;                                // deflating threads; 0: one per core
   size_t budget = 0;                                   // 0: kRecordsInFlightBudget
   std::function<void(const BuildProgress&)> progress;  // after each record, on the calling thread
+  SearchIndexWriter* search_index = nullptr;           // given each searched page written
 };
 
 // Reads each page and checks its links, deflates every record and appends the records to `out`
 // in the plan's order, giving the same bytes as deflating them one after another. Reports what it
 // finds in `diagnostics`, in the records' order; after the first error (or from the start when
 // `out` is null, or `diagnostics` already holds errors) nothing more is deflated or written, but
-// every page is still checked. Returns where each record starts in `out`.
+// every page is still checked. Returns where each record starts in `out`. The records written
+// after streaming, at the plan's end, are left to the caller.
 std::vector<size_t> StreamBookRecords(const BookPlan& plan, const RecordStreamLimits& limits,
                                       AtomicFile* out, Diagnostics& diagnostics);
 

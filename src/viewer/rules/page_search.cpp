@@ -7,6 +7,7 @@
 
 #include "units/byte_text.h"
 #include "units/find_bytes.h"
+#include "units/search_index_format.h"
 #include "viewer/rules/search_snippet.h"
 
 namespace ebook {
@@ -16,8 +17,7 @@ std::string SearchTextOf(std::string_view field_text) {
 }
 
 bool IsSearchableRecord(std::string_view name) {
-  const std::string_view extension = RecordExtension(name);
-  return extension == ".HTM" || extension == ".HTML" || extension == ".TXT";
+  return IsSearchedRecordName(name);
 }
 
 namespace {

@@ -58,7 +58,7 @@ unsigned SearchThreads() {
 
 ParallelPageSearch::ParallelPageSearch(const ArchiveImage& image, std::string search_text,
                                        unsigned threads, std::function<void()> results_waiting,
-                                       SearchChoices choices)
+                                       SearchChoices choices, const SearchIndex* index)
     : image_(image),
       search_text_(std::move(search_text)),
       choices_(choices),
@@ -68,6 +68,11 @@ ParallelPageSearch::ParallelPageSearch(const ArchiveImage& image, std::string se
       in_flight_limit_(16 * static_cast<size_t>(std::max(1u, threads))),
       results_waiting_(std::move(results_waiting)),
       walk_(image) {
+  // The index knows the pages' bytes only: it answers for a match in the source alone.
+  if (index != nullptr && choices_.match == SearchMatch::kSource) {
+    candidates_ = index->candidates(search_text_);
+    if (candidates_) index_ = index;
+  }
   workers_.reserve(std::max(1u, threads));
   try {
     for (unsigned i = 0; i < std::max(1u, threads); ++i) workers_.emplace_back([this] { work(); });
@@ -92,6 +97,18 @@ void ParallelPageSearch::stop_and_join() {
 
 // Under mutex_: the next searchable record and its place in the order, when there is room.
 bool ParallelPageSearch::claim(std::string& name, size_t& sequence) {
+  if (candidates_) {
+    if (next_candidate_ < candidates_->size()) {
+      name = index_->pages()[(*candidates_)[next_candidate_++]];
+      sequence = first_untaken_ + slots_.size();
+      slots_.emplace_back();
+      return true;
+    }
+    walk_over_ = true;
+    room_.notify_all();
+    signal_if_waiting();
+    return false;
+  }
   WalkedRecord record;
   try {
     while (walk_.next(record)) {

@@ -17,6 +17,7 @@
 #include "settings/search_choices.h"
 #include "units/archive_image.h"
 #include "units/record_walk.h"
+#include "units/search_index_reader.h"
 #include "viewer/rules/bm25_ranking.h"
 #include "viewer/rules/page_search.h"
 #include "viewer/rules/search_snippet.h"
@@ -52,11 +53,13 @@ class ParallelPageSearch {
   // called on a worker thread (or in `take`) when results wait to be taken, once until the next
   // `take`; it must not call back into the search. `choices` says what of a page is matched and
   // what its results must hold for their order; they are handed out in archive order all the same.
-  // Matching the text a reader sees reads every searchable page: a page's text may hold what its
-  // bytes do not ("caf&eacute;", "N<b>ee</b>dle"), so nothing that knows only the bytes may leave
-  // a page out.
+  // With the book's `index` (which must outlive the search too) only the pages it names as
+  // candidates are read; the results are the same. Matching the text a reader sees reads every
+  // searchable page, index or not: a page's text may hold what its bytes do not ("caf&eacute;",
+  // "N<b>ee</b>dle"), so nothing that knows only the bytes may leave a page out.
   ParallelPageSearch(const ArchiveImage& image, std::string search_text, unsigned threads,
-                     std::function<void()> results_waiting, SearchChoices choices = {});
+                     std::function<void()> results_waiting, SearchChoices choices = {},
+                     const SearchIndex* index = nullptr);
   // Stops the workers and waits for them: each finishes at most the record in its hands.
   ~ParallelPageSearch();
   ParallelPageSearch(const ParallelPageSearch&) = delete;
@@ -87,8 +90,12 @@ class ParallelPageSearch {
 
   std::mutex mutex_;
   std::condition_variable room_;
-  RecordWalk walk_;         // under mutex_
-  bool walk_over_ = false;  // no record is claimed any more (also after an error)
+  RecordWalk walk_;  // under mutex_
+  // The pages the index names, instead of the walk; none without an index that can answer.
+  const SearchIndex* index_ = nullptr;
+  std::optional<std::vector<uint32_t>> candidates_;
+  size_t next_candidate_ = 0;  // under mutex_
+  bool walk_over_ = false;     // no record is claimed any more (also after an error)
   bool stopping_ = false;
   bool signalled_ = false;    // results_waiting_ called since the last take
   size_t first_untaken_ = 0;  // the sequence number of slots_.front()
