@@ -349,6 +349,23 @@ TEST_F(Startup, AnUnusableTemporaryFolderIsNamedWithWhatToDo) {
       << text;
 }
 
+// Writes `front`, then a record named `filler` of 384 MB of zero pages (a hole of the sparse
+// file), then `back`: a large book that takes no disk.
+bool WriteAroundZeroPages(const std::filesystem::path& path, Bytes front, std::string_view filler,
+                          std::string_view back) {
+  front += kRecordStartMarker;
+  front += filler;
+  front += kNameTerminator;
+  Bytes tail(kRecordEndMarker);
+  tail += filler;
+  tail += back;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(front.data(), static_cast<std::streamsize>(front.size()));
+  out.seekp(static_cast<std::streamoff>(front.size() + (size_t{384} << 20)));
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  return out.good();
+}
+
 // A plain large book (settings and pages, no contents, splash or toolbar pictures) as the builder
 // writes it: the window asks for the records it lacks, and the list at the front answers them,
 // so the first page comes while the index of the whole book is still being built. The book is a
@@ -360,17 +377,9 @@ TEST_F(Startup, APlainLargeBookOpensWithoutWaitingForItsIndex) {
     AppendRecord(front, kInternalRecordsRecord, "XSE1.KUVE\n");
     AppendRecord(front, "XSE1.KUVE", "[cSettings]\r\nDATA=" + Data({}) + "\r\nhome=1.htm\r\n");
     AppendRecord(front, "1.HTM", "<html><body><p id=\"t\">page one</p></body></html>");
-    front += kRecordStartMarker;
-    front += "FILLER.BIN";
-    front += kNameTerminator;
-    Bytes back(kRecordEndMarker);
-    back += "FILLER.BIN";
+    Bytes back;
     AppendRecord(back, "2.HTM", "<html><body><p id=\"t\">page two</p></body></html>");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(front.data(), static_cast<std::streamsize>(front.size()));
-    out.seekp(static_cast<std::streamoff>(front.size() + (size_t{384} << 20)));
-    out.write(back.data(), static_cast<std::streamsize>(back.size()));
-    ASSERT_TRUE(out.good());
+    ASSERT_TRUE(WriteAroundZeroPages(path, front, "FILLER.BIN", back));
   }
   ExeImage() = LoadArchiveImage(path.string());
   ExeImage().index_in_background();
@@ -473,17 +482,9 @@ TEST_F(Startup, AnExtractingLargeBookShowsItsFirstPageBeforeTheRestIsWritten) {
     const Bytes bomb = ZeroBomb(2 * kMaxRecordContent);
     for (int i = 0; i < kSlowPages; ++i)
       AppendRawRecord(front, "SLOW" + std::to_string(i) + ".HTM", bomb);
-    front += kRecordStartMarker;
-    front += "ZEROS.KUVE";
-    front += kNameTerminator;
-    Bytes back(kRecordEndMarker);
-    back += "ZEROS.KUVE";
+    Bytes back;
     AppendRecord(back, "LAST.HTM", "<html><body><p id=\"t\">last page</p></body></html>");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(front.data(), static_cast<std::streamsize>(front.size()));
-    out.seekp(static_cast<std::streamoff>(front.size() + (size_t{384} << 20)));
-    out.write(back.data(), static_cast<std::streamsize>(back.size()));
-    ASSERT_TRUE(out.good());
+    ASSERT_TRUE(WriteAroundZeroPages(path, front, "ZEROS.KUVE", back));
   }
   {
     // The engine's threads start with all cores: only the extraction is kept to one.
