@@ -76,7 +76,7 @@ void InstallGuard() {
   });
 }
 
-bool Guard(const char* data, size_t size) {
+bool GuardAgainstBusErrors(const char* data, size_t size) {
   const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
   for (GuardedRange& range : guarded) {
     uintptr_t free_slot = 0;
@@ -88,7 +88,7 @@ bool Guard(const char* data, size_t size) {
   return false;
 }
 
-void Unguard(const char* data) {
+void UnguardAgainstBusErrors(const char* data) {
   const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
   for (GuardedRange& range : guarded) {
     if (range.begin.load(std::memory_order_acquire) != begin) continue;
@@ -117,13 +117,13 @@ std::shared_ptr<const FileMapping> FileMapping::Map(const std::string& path) {
   const char* bytes = static_cast<const char*>(data);
   // Beyond the table's slots a mapping goes unguarded: reading it is then only as safe as its
   // file is stable.
-  Guard(bytes, size);
+  GuardAgainstBusErrors(bytes, size);
   return std::shared_ptr<const FileMapping>(new FileMapping(bytes, size));
 }
 
 FileMapping::~FileMapping() {
   if (data_ == nullptr) return;
-  Unguard(data_);
+  UnguardAgainstBusErrors(data_);
   ::munmap(const_cast<char*>(data_), size_);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "os/ascii_case.h"
 #include "os/os_files.h"
 
 namespace ebook {
@@ -17,14 +18,25 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(begin, end - begin + 1);
 }
 
-bool StartsWithField(std::string_view line, std::string_view field) {
-  if (line.size() <= field.size() || line[field.size()] != ':') return false;
-  for (size_t i = 0; i < field.size(); ++i) {
-    const char a = line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] + 32) : line[i];
-    const char b = field[i] >= 'A' && field[i] <= 'Z' ? static_cast<char>(field[i] + 32) : field[i];
-    if (a != b) return false;
+// Whether `line` begins with `prefix`, its letters in any case.
+bool StartsWithNoCase(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (LowerAscii(line[i]) != LowerAscii(prefix[i])) return false;
   }
   return true;
+}
+
+bool StartsWithField(std::string_view line, std::string_view field) {
+  return line.size() > field.size() && line[field.size()] == ':' && StartsWithNoCase(line, field);
+}
+
+// The line that opens a machine-readable copyright file: "Format:", or the "Format-…:" field of
+// that format's drafts.
+bool NamesTheFormat(std::string_view line) {
+  const size_t colon = line.find(':');
+  return StartsWithField(line, "Format") ||
+         (colon != std::string_view::npos && colon > 7 && StartsWithNoCase(line, "Format-"));
 }
 
 // "MPL-1.1 or GPL-2 or LGPL-2.1, and BSD-3-clause" -> its licences one by one.
@@ -63,9 +75,7 @@ std::string LicenceNames(std::string_view copyright) {
   }
   const auto first = std::find_if(lines.begin(), lines.end(),
                                   [](std::string_view line) { return !Trimmed(line).empty(); });
-  const bool machine_readable =
-      first != lines.end() &&
-      (StartsWithField(*first, "Format") || StartsWithField(*first, "Format-Specification"));
+  const bool machine_readable = first != lines.end() && NamesTheFormat(*first);
   std::vector<std::string> names;
   if (machine_readable) {
     for (const std::string_view line : lines) {

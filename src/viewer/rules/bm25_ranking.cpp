@@ -4,15 +4,13 @@
 #include <cmath>
 #include <numeric>
 
+#include "os/ascii_case.h"
+
 namespace ebook {
 namespace {
 
 bool IsBlank(char16_t c) {
   return c <= u' ' || c == u'\u00A0';
-}
-
-char16_t LowerAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
 // Letters and digits of any script; punctuation of ASCII and of the general punctuation block

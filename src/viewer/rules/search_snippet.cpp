@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "os/ascii_case.h"
 #include "viewer/rules/book_text.h"
 #include "viewer/rules/character_references.h"
 
@@ -17,10 +18,6 @@ bool IsBlank(char16_t c) {
 
 bool IsAsciiLetter(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-char16_t LowerAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
 // Whether `text` at `at` begins with `word` (ASCII, lower case), its letters in any case.
